@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds and runs the whole test suite:
+#   1. AddressSanitizer + UndefinedBehaviorSanitizer build, every test;
+#   2. ThreadSanitizer build of the Qt-free parts, their tests;
+#   3. the codec fuzzer (clang, libFuzzer) for a bounded time, seeded from fuzz/corpus;
+#   4. the normal build, every test and a short run of each benchmark.
+# Ends with CTest's summary of the normal build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+
+echo "== ASan + UBSan build"
+scripts/build.sh asan -DCONSOLE_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j"$jobs" -LE bench
+
+echo "== ThreadSanitizer build (Qt-free parts)"
+scripts/build.sh tsan -DCONSOLE_SANITIZE=thread -DCONSOLE_CORE_ONLY=ON
+ctest --test-dir build/tsan --output-on-failure -j"$jobs" -LE bench
+
+echo "== Fuzzing the codec for ${fuzz_seconds} s"
+scripts/build.sh fuzz -DCONSOLE_FUZZ=ON -DCONSOLE_CORE_ONLY=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+scripts/fuzz.sh build/fuzz "$fuzz_seconds"
+
+echo "== Normal build"
+scripts/build.sh release
+ctest --test-dir build/release --output-on-failure -j"$jobs"

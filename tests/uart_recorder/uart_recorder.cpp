@@ -1,0 +1,126 @@
+#include "tests/uart_recorder/uart_recorder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "adapter/uart.h"
+
+namespace uart_recorder {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::vector<Call> calls;
+  std::deque<std::optional<std::string>> received;
+  std::uint16_t openResult = UART_OK;
+  int openPort = 0;  // 0: no port open
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+bool Record(Call call) {
+  State& s = state();
+  call.portWasOpen = s.openPort != 0 && s.openPort == call.port;
+  s.calls.push_back(std::move(call));
+  return s.calls.back().portWasOpen;
+}
+
+}  // namespace
+
+void Reset() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.calls.clear();
+  s.received.clear();
+  s.openResult = UART_OK;
+  s.openPort = 0;
+}
+
+std::vector<Call> Calls() {
+  std::lock_guard lock(state().mutex);
+  return state().calls;
+}
+
+std::vector<Call> CallsOf(const std::string& op) {
+  std::vector<Call> selected;
+  for (Call& call : Calls()) {
+    if (call.op == op) selected.push_back(std::move(call));
+  }
+  return selected;
+}
+
+void SetOpenResult(std::uint16_t code) {
+  std::lock_guard lock(state().mutex);
+  state().openResult = code;
+}
+
+void QueueReceived(std::optional<std::string> line) {
+  std::lock_guard lock(state().mutex);
+  state().received.push_back(std::move(line));
+}
+
+std::size_t PendingReceived() {
+  std::lock_guard lock(state().mutex);
+  return state().received.size();
+}
+
+}  // namespace uart_recorder
+
+using uart_recorder::Call;
+using uart_recorder::state;
+
+extern "C" {
+
+uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  uart_recorder::Record({"open", port, {baud, dataBits, parity, stopBits}, {}, false});
+  if (s.openResult == UART_OK) s.openPort = port;
+  return s.openResult;
+}
+
+uint16_t UartClose(int8_t port) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const bool wasOpen = uart_recorder::Record({"close", port, {}, {}, false});
+  if (wasOpen) s.openPort = 0;
+  return wasOpen ? UART_OK : UART_ERR_NOT_OPEN;
+}
+
+uint16_t UartWrite(int8_t port, const char* text, int32_t mode) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const bool open = uart_recorder::Record({"write", port, {mode}, text ? text : "<null>", false});
+  return open ? UART_OK : UART_ERR_NOT_OPEN;
+}
+
+int32_t UartDataWaiting(int32_t port) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!uart_recorder::Record({"waiting", port, {}, {}, false})) return -UART_ERR_NOT_OPEN;
+  return static_cast<int32_t>(s.received.size());
+}
+
+uint16_t UartRead(int8_t port, char* buffer, uint16_t lineChars, uint16_t reserved, uint16_t* outWord) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!uart_recorder::Record({"read", port, {lineChars, reserved}, {}, false})) return UART_ERR_NOT_OPEN;
+  if (s.received.empty()) return UART_ERR_NO_LINE;
+  std::optional<std::string> entry = std::move(s.received.front());
+  s.received.pop_front();
+  if (!entry) return UART_ERR_IO;
+  const std::size_t n = std::min<std::size_t>(entry->size(), UART_LINE_CHARS);
+  std::memcpy(buffer, entry->data(), n);
+  buffer[n] = '\0';
+  if (outWord) *outWord = static_cast<uint16_t>(n);
+  return UART_OK;
+}
+
+uint64_t UartDroppedLines(int8_t) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,38 @@
+#pragma once
+
+// A recording stand-in for the serial library: it implements the calls of
+// adapter/uart.h, records every call with its arguments in order, and serves
+// scripted results. Link it instead of the real library.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace uart_recorder {
+
+struct Call {
+  std::string op;               // "open", "close", "write", "waiting", "read"
+  std::int64_t port = 0;
+  std::vector<std::int64_t> args;  // the numeric arguments after the port, in order
+  std::string text;             // write: the text passed
+  bool portWasOpen = false;     // whether the stand-in had the port open at the call
+};
+
+// Forgets all calls and scripted results; no port is open.
+void Reset();
+// Every call so far, in order. Safe while another thread calls the library.
+std::vector<Call> Calls();
+// Calls with the given op.
+std::vector<Call> CallsOf(const std::string& op);
+
+// The result of the next opens (default UART_OK).
+void SetOpenResult(std::uint16_t code);
+
+// Scripts received data: each entry is a line read delivers whole, or
+// std::nullopt for one failing read (data-waiting still answers nonzero).
+void QueueReceived(std::optional<std::string> line);
+// Entries scripted and not yet read.
+std::size_t PendingReceived();
+
+}  // namespace uart_recorder
