@@ -2,18 +2,33 @@
  *
  * Port numbers resolve to devices at open time: the environment variable
  * UART_COM<n> (for example UART_COM1=/dev/ttyUSB0) names the device of COMn;
- * without it COMn is /dev/ttyS<n-1>. Ports are never renumbered.
+ * without it (or when it is empty) COMn is /dev/ttyS<n-1>. Ports are never
+ * renumbered.
  *
  * Every operation may be called from any thread. Open, close and write are
- * meant for one thread, data-waiting and read for another; a per-port lock
- * keeps a call from ever using a closed or reused descriptor. A call on a
- * port that is not open fails at once with UART_ERR_NOT_OPEN.
+ * meant for one thread, data-waiting and read for another; a per-port
+ * lifecycle lock keeps a call from ever using a closed or reused descriptor:
+ * close waits for a call under way on the port (a drain never waits, a write
+ * at most its bounded time), and a call on a port that is not open fails at
+ * once with UART_ERR_NOT_OPEN.
+ *
+ * Open takes the device exclusively with flock (a second open of the same
+ * device, under any port number or by another program that locks it, fails
+ * with UART_ERR_BUSY, also as root), sets raw mode with the five settings,
+ * reads the settings back and refuses what the device did not take, and
+ * flushes both directions.
  *
  * Lines on the wire end with CR. Write sends the text and then CR. Received
  * bytes are cut into lines at CR, LF or BEL (CR LF counts once, empty lines
- * are dropped); at most UART_MAX_HELD_LINES complete lines are held per
- * port, and lines arriving while that many wait are dropped and counted
- * (UartDroppedLines).
+ * are dropped, NUL bytes are skipped); a line keeps its first UART_LINE_CHARS
+ * characters and the rest of it is discarded. At most UART_MAX_HELD_LINES
+ * complete lines are held per port; lines completed while that many wait are
+ * dropped and counted (UartDroppedLines).
+ *
+ * A device that vanishes while open (USB adapter unplugged, pty master
+ * closed) gives UART_ERR_DISCONNECTED from data-waiting, read and write once
+ * the lines received before it have been read; close still works and a new
+ * open may follow.
  */
 #ifndef ADAPTER_UART_H
 #define ADAPTER_UART_H
@@ -28,14 +43,16 @@ extern "C" {
 enum {
   UART_OK = 0,
   UART_ERR_PORT_RANGE = 1,   /* port number outside 1..9 */
-  UART_ERR_NO_DEVICE = 2,    /* the device does not exist */
+  UART_ERR_NO_DEVICE = 2,    /* the device does not exist or is no terminal */
   UART_ERR_PERMISSION = 3,   /* no access to the device (group dialout?) */
-  UART_ERR_BUSY = 4,         /* already open here or locked by another program */
+  UART_ERR_BUSY = 4,         /* already open here (any port number) or locked by another program */
   UART_ERR_UNSUPPORTED = 5,  /* a line setting the library or device cannot apply */
   UART_ERR_IO = 6,           /* any other failure of the device */
   UART_ERR_NOT_OPEN = 7,     /* the port is not open */
   UART_ERR_DISCONNECTED = 8, /* the device vanished while open */
-  UART_ERR_NO_LINE = 9       /* read: no complete line is waiting */
+  UART_ERR_NO_LINE = 9,      /* read: no complete line is waiting */
+  UART_ERR_TIMEOUT = 10,     /* write: the device took no more output within 200 ms */
+  UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
 };
 
 /* Number of complete received lines held per port. */
@@ -44,31 +61,43 @@ enum {
 #define UART_LINE_CHARS 100
 
 /* Opens COM<port>. baud: 9600, 19200, 38400, 57600, 115200, 230400, 460800 or
- * 921600. dataBits: 5 to 8. parity: 0 none, 1 odd, 2 even. stopBits: 0 one,
- * 1 one and a half (only with 5 data bits), 2 two. Returns UART_OK or a code. */
+ * 921600 (no other rate, nothing rounded). dataBits: 5 to 8. parity: 0 none,
+ * 1 odd, 2 even. stopBits: 0 one, 1 one and a half (only with 5 data bits),
+ * 2 two (not with 5 data bits: termios cannot tell it from 1.5 there).
+ * Returns UART_OK or a code: UART_ERR_PORT_RANGE, UART_ERR_NO_DEVICE,
+ * UART_ERR_PERMISSION, UART_ERR_BUSY, UART_ERR_UNSUPPORTED, UART_ERR_IO. */
 uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
-/* Closes COM<port>; held lines are discarded. Returns UART_OK or UART_ERR_NOT_OPEN. */
+/* Closes COM<port>; held lines are discarded. Output still queued is given up
+ * to 100 ms to leave, then discarded. Returns UART_OK, UART_ERR_PORT_RANGE or
+ * UART_ERR_NOT_OPEN. */
 uint16_t UartClose(int8_t port);
 
 /* Writes text followed by CR. mode: 1 a composed CAN line, 0 raw text; both are
- * sent the same way. Waits a bounded time for a full output buffer. */
+ * sent the same way. Waits at most 200 ms for a full output buffer; after
+ * UART_ERR_TIMEOUT part of the line may have been sent. Returns UART_OK,
+ * UART_ERR_PORT_RANGE, UART_ERR_ARGUMENT, UART_ERR_NOT_OPEN,
+ * UART_ERR_DISCONNECTED, UART_ERR_TIMEOUT or UART_ERR_IO. */
 uint16_t UartWrite(int8_t port, const char *text, int32_t mode);
 
-/* Takes in what the device has received and answers the number of complete
- * lines held (0: nothing waits). A failure answers the negated code:
- * -UART_ERR_NOT_OPEN, -UART_ERR_DISCONNECTED or -UART_ERR_IO. */
+/* Takes in what the device has received, without waiting, and answers the
+ * number of complete lines held (0: nothing waits). A failure while no line
+ * is held answers the negated code: -UART_ERR_PORT_RANGE, -UART_ERR_NOT_OPEN,
+ * -UART_ERR_DISCONNECTED or -UART_ERR_IO. */
 int32_t UartDataWaiting(int32_t port);
 
 /* Copies the oldest held line, without its terminator, into buffer (room for
- * UART_LINE_CHARS characters and a NUL) and NUL-terminates it. lineChars and
- * reserved are accepted for the caller's 10 and 0 and not otherwise used;
- * *outWord receives the number of characters copied. Returns UART_OK,
- * UART_ERR_NO_LINE, UART_ERR_NOT_OPEN or UART_ERR_DISCONNECTED. */
+ * UART_LINE_CHARS characters and a NUL) and NUL-terminates it; nothing is
+ * written past that. lineChars and reserved are accepted for the caller's 10
+ * and 0 and not otherwise used; *outWord (when not null) receives the number
+ * of characters copied. Returns UART_OK, UART_ERR_NO_LINE, UART_ERR_NOT_OPEN,
+ * UART_ERR_DISCONNECTED (the device has gone and every held line was read),
+ * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT. */
 uint16_t UartRead(int8_t port, char *buffer, uint16_t lineChars, uint16_t reserved, uint16_t *outWord);
 
-/* Complete lines dropped on COM<port> since it was opened because
- * UART_MAX_HELD_LINES were already waiting. For tests and benchmarks. */
+/* Complete lines dropped on COM<port> since it was last opened because
+ * UART_MAX_HELD_LINES were already waiting; still readable after close until
+ * the next open. For tests and benchmarks. */
 uint64_t UartDroppedLines(int8_t port);
 
 #ifdef __cplusplus

@@ -1,0 +1,63 @@
+#include "adapter/port_slot.h"
+
+#include "adapter/open_device.h"
+#include "adapter/uart.h"
+
+namespace adapter {
+
+PortSlot::Use::Use(PortSlot& slot) : slot_(slot), port_(slot.Enter()) {}
+
+PortSlot::Use::~Use() {
+  if (port_ != nullptr) slot_.Leave();
+}
+
+SerialPort* PortSlot::Enter() {
+  std::lock_guard lock(mutex_);
+  if (state_ != State::Open) return nullptr;
+  ++users_;
+  return port_.get();
+}
+
+void PortSlot::Leave() {
+  std::lock_guard lock(mutex_);
+  if (--users_ == 0) idle_.notify_all();
+}
+
+std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& settings) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::Closed) return UART_ERR_BUSY;
+    state_ = State::Opening;
+  }
+  UniqueFd fd;
+  const std::uint16_t code = OpenSerialDevice(device, settings, fd);
+  std::unique_ptr<SerialPort> port = code == UART_OK ? std::make_unique<SerialPort>(std::move(fd)) : nullptr;
+
+  std::lock_guard lock(mutex_);
+  port_ = std::move(port);
+  if (port_) droppedAtClose_ = 0;
+  state_ = port_ ? State::Open : State::Closed;
+  return code;
+}
+
+std::uint16_t PortSlot::Close() {
+  std::unique_lock lock(mutex_);
+  if (state_ != State::Open) return UART_ERR_NOT_OPEN;
+  state_ = State::Closing;
+  idle_.wait(lock, [this] { return users_ == 0; });
+  droppedAtClose_ = port_->DroppedLines();
+  std::unique_ptr<SerialPort> closing = std::move(port_);
+  lock.unlock();
+  closing.reset();  // closes the descriptor, and so releases its lock, before the slot reads closed
+  lock.lock();
+  state_ = State::Closed;
+  return UART_OK;
+}
+
+std::uint64_t PortSlot::DroppedLines() {
+  if (Use port{*this}) return port->DroppedLines();
+  std::lock_guard lock(mutex_);
+  return droppedAtClose_;
+}
+
+}  // namespace adapter

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <termios.h>
+
+namespace adapter {
+
+// What kind of terminal a descriptor is, as far as line settings go.
+enum class DeviceKind {
+  SerialLine,      // a UART or USB serial adapter: must keep every setting
+  PseudoTerminal,  // a pty slave: the kernel always reports 8 data bits, no parity
+};
+
+// PseudoTerminal for a Unix98 pty slave (/dev/pts/N), else SerialLine.
+DeviceKind DeviceKindOf(int fd);
+
+// Whether `actual`, read back after tcsetattr, carries everything of `wanted`
+// that a device of this kind can keep: the speeds, the input, output and local
+// modes, VMIN/VTIME and the control flags CREAD, CLOCAL, HUPCL, CRTSCTS,
+// CSTOPB, PARODD, and for a SerialLine also the character size and PARENB.
+// A pty slave replaces the size with CS8 and clears PARENB whatever is asked,
+// so those two are not compared there; a pty thus takes every setting the
+// console offers, while a real UART whose driver silently replaced one is
+// caught.
+bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind);
+
+}  // namespace adapter

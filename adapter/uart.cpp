@@ -1,0 +1,67 @@
+// The five C operations on top of one PortSlot per COM port.
+#include "adapter/uart.h"
+
+#include <array>
+
+#include "adapter/port_device.h"
+#include "adapter/port_slot.h"
+
+namespace {
+
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 9;
+
+adapter::PortSlot* SlotOf(int port) {
+  static std::array<adapter::PortSlot, kLastPort> slots;
+  if (port < kFirstPort || port > kLastPort) return nullptr;
+  return &slots[static_cast<std::size_t>(port - kFirstPort)];
+}
+
+}  // namespace
+
+extern "C" {
+
+uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  return slot->Open(adapter::ResolvePortDevice(port), {baud, dataBits, parity, stopBits});
+}
+
+uint16_t UartClose(int8_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  return slot->Close();
+}
+
+uint16_t UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  if (text == nullptr) return UART_ERR_ARGUMENT;
+  adapter::PortSlot::Use open{*slot};
+  if (!open) return UART_ERR_NOT_OPEN;
+  return open->Write(text);
+}
+
+int32_t UartDataWaiting(int32_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return -UART_ERR_PORT_RANGE;
+  adapter::PortSlot::Use open{*slot};
+  if (!open) return -UART_ERR_NOT_OPEN;
+  return open->DataWaiting();
+}
+
+uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/, uint16_t* outWord) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  if (buffer == nullptr) return UART_ERR_ARGUMENT;
+  adapter::PortSlot::Use open{*slot};
+  if (!open) return UART_ERR_NOT_OPEN;
+  return open->ReadLine(buffer, outWord);
+}
+
+uint64_t UartDroppedLines(int8_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  return slot != nullptr ? slot->DroppedLines() : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,206 @@
+#include "app/Unit1.h"
+
+#include <QCloseEvent>
+#include <array>
+#include <initializer_list>
+
+#include "adapter/uart.h"
+#include "platform/gui/dialogs.h"
+#include "platform/sleep.h"
+
+TForm1* Form1 = nullptr;
+std::atomic<std::uint8_t> COMOpen{0};
+std::unique_ptr<TThread> RecvThread;
+TSerialSettings SerialSettings{};
+
+namespace {
+
+// What each combo box's items stand for, item 0 first.
+constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::array<std::int32_t, 8> kBaudRates{9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+constexpr std::array<std::uint8_t, 4> kDataBits{5, 6, 7, 8};
+constexpr std::array<std::uint8_t, 3> kParities{0, 1, 2};    // none, odd, even
+constexpr std::array<std::uint8_t, 3> kStopBits{0, 1, 2};    // 1, 1.5, 2
+
+// The value of the box's selected item, or `none` when no item is selected.
+template <class Value, std::size_t Count>
+Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values, Value none) {
+  const int index = box->currentIndex();
+  return index >= 0 && static_cast<std::size_t>(index) < Count ? values[index] : none;
+}
+
+}  // namespace
+
+TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
+  FindControls();
+  BindEvents();
+  COMOpen = 0;
+}
+
+TForm1::~TForm1() { ShutDownConnection(); }
+
+void TForm1::FindControls() {
+  FindControl(Button_Exit, "Button_Exit");
+  FindControl(GroupBox1, "GroupBox1");
+  FindControl(Button_CloseCOM, "Button_CloseCOM");
+  FindControl(Button_OpenCOM, "Button_OpenCOM");
+  FindControl(Combo_COMPort, "Combo_COMPort");
+  FindControl(Combo_COMData, "Combo_COMData");
+  FindControl(Combo_COMParity, "Combo_COMParity");
+  FindControl(Combo_COMStop, "Combo_COMStop");
+  FindControl(Combo_COMBaud, "Combo_COMBaud");
+  FindControl(Label1, "Label1");
+  FindControl(Label2, "Label2");
+  FindControl(Label15, "Label15");
+  FindControl(Label16, "Label16");
+  FindControl(Label17, "Label17");
+  FindControl(GroupBox2, "GroupBox2");
+  FindControl(Label13, "Label13");
+  FindControl(Label14, "Label14");
+  FindControl(Label4, "Label4");
+  FindControl(Label3, "Label3");
+  FindControl(Edit_MsgID, "Edit_MsgID");
+  FindControl(Edit_MODE, "Edit_MODE");
+  FindControl(Edit_RTR, "Edit_RTR");
+  FindControl(Edit_DLC, "Edit_DLC");
+  FindControl(Label12, "Label12");
+  FindControl(Label11, "Label11");
+  FindControl(Label10, "Label10");
+  FindControl(Label9, "Label9");
+  FindControl(Label8, "Label8");
+  FindControl(Label7, "Label7");
+  FindControl(Label6, "Label6");
+  FindControl(Label5, "Label5");
+  FindControl(Edit_D0, "Edit_D0");
+  FindControl(Edit_D1, "Edit_D1");
+  FindControl(Edit_D2, "Edit_D2");
+  FindControl(Edit_D3, "Edit_D3");
+  FindControl(Edit_D4, "Edit_D4");
+  FindControl(Edit_D5, "Edit_D5");
+  FindControl(Edit_D6, "Edit_D6");
+  FindControl(Edit_D7, "Edit_D7");
+  FindControl(Button_Send, "Button_Send");
+  FindControl(SendEdit, "SendEdit");
+  FindControl(CANCheckBox, "CANCheckBox");
+  FindControl(GroupBox3, "GroupBox3");
+  FindControl(ListView1, "ListView1");
+  FindControl(Button_Clear, "Button_Clear");
+}
+
+void TForm1::BindEvents() {
+  Bind(Button_Exit, &QPushButton::clicked, &TForm1::Button_ExitClick);
+  BindComboChange(Combo_COMPort, &TForm1::Combo_COMPortChange);
+  BindComboChange(Combo_COMBaud, &TForm1::Combo_COMBaudChange);
+  BindComboChange(Combo_COMData, &TForm1::Combo_COMDataChange);
+  BindComboChange(Combo_COMParity, &TForm1::Combo_COMParityChange);
+  BindComboChange(Combo_COMStop, &TForm1::Combo_COMStopChange);
+  Bind(this, &TForm::created, &TForm1::FormCreate);
+  Bind(Button_OpenCOM, &QPushButton::clicked, &TForm1::Button_OpenCOMClick);
+  Bind(Button_CloseCOM, &QPushButton::clicked, &TForm1::Button_CloseCOMClick);
+  Bind(Button_Clear, &QPushButton::clicked, &TForm1::Button_ClearClick);
+  Bind(Button_Send, &QPushButton::clicked, &TForm1::Button_SendClick);
+  Bind(Edit_MODE, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
+}
+
+// A box changes when another item is selected and when its text changes.
+void TForm1::BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender)) {
+  Bind(box, &QComboBox::currentIndexChanged, handler);
+  Bind(box, &QComboBox::editTextChanged, handler);
+}
+
+void TForm1::FormCreate(QObject* /*Sender*/) {
+  Combo_COMPort->setCurrentIndex(0);
+  Combo_COMBaud->setCurrentIndex(4);
+  Combo_COMData->setCurrentIndex(3);
+  Combo_COMParity->setCurrentIndex(0);
+  Combo_COMStop->setCurrentIndex(0);
+  SerialSettings.COMPort = 1;
+  SerialSettings.COMBaud = 115200;
+  SerialSettings.COMDataBits = 8;
+  SerialSettings.COMParity = 0;
+  SerialSettings.COMStopBits = 0;
+}
+
+void TForm1::Combo_COMPortChange(QObject* /*Sender*/) {
+  SerialSettings.COMPort = SelectedValue(Combo_COMPort, kPorts, std::int8_t{1});
+}
+
+void TForm1::Combo_COMBaudChange(QObject* /*Sender*/) {
+  SerialSettings.COMBaud = SelectedValue(Combo_COMBaud, kBaudRates, std::int32_t{921600});
+}
+
+void TForm1::Combo_COMDataChange(QObject* /*Sender*/) {
+  SerialSettings.COMDataBits = SelectedValue(Combo_COMData, kDataBits, std::uint8_t{8});
+}
+
+void TForm1::Combo_COMParityChange(QObject* /*Sender*/) {
+  SerialSettings.COMParity = SelectedValue(Combo_COMParity, kParities, std::uint8_t{0});
+}
+
+void TForm1::Combo_COMStopChange(QObject* /*Sender*/) {
+  SerialSettings.COMStopBits = SelectedValue(Combo_COMStop, kStopBits, std::uint8_t{0});
+}
+
+void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
+  const std::uint16_t result = UartOpen(SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits,
+                                        SerialSettings.COMParity, SerialSettings.COMStopBits);
+  if (result == 0) {
+    COMOpen = 1;
+    ShowConnection(true);
+  } else {
+    COMOpen = 0;
+    ShowConnection(false);
+    ShowMessage(QString::asprintf("Open COM Error, Error Code %lu", static_cast<unsigned long>(result)));
+  }
+}
+
+void TForm1::Button_CloseCOMClick(QObject* /*Sender*/) {
+  if (COMOpen != 1) return;
+  StopReceiveWorker();
+  UartClose(SerialSettings.COMPort);
+  ShowConnection(false);
+  COMOpen = 0;
+}
+
+void TForm1::Button_ExitClick(QObject* /*Sender*/) {
+  if (COMOpen == 1) {
+    COMOpen = 0;
+    StopReceiveWorker();
+    Sleep(500);
+    UartClose(SerialSettings.COMPort);
+    Sleep(500);
+  }
+  Close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  ShutDownConnection();
+  TForm::closeEvent(event);
+}
+
+// While the port is open the settings are locked and Send is available.
+void TForm1::ShowConnection(bool open) {
+  Button_OpenCOM->setEnabled(!open);
+  Button_CloseCOM->setEnabled(open);
+  for (QComboBox* box : {Combo_COMPort, Combo_COMBaud, Combo_COMData, Combo_COMParity, Combo_COMStop}) {
+    box->setEnabled(!open);
+  }
+  Button_Send->setEnabled(open);
+}
+
+// Asks the worker to stop and waits until it has ended, so that no worker call
+// for the port overlaps or follows the close that comes next.
+void TForm1::StopReceiveWorker() {
+  if (!RecvThread) return;
+  RecvThread->Terminate();
+  RecvThread->WaitFor();
+  RecvThread.reset();
+}
+
+// The port is open while the window goes away by some other way than Exit.
+void TForm1::ShutDownConnection() {
+  if (COMOpen != 1) return;
+  COMOpen = 0;
+  StopReceiveWorker();
+  UartClose(SerialSettings.COMPort);
+}

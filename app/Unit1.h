@@ -1,0 +1,114 @@
+#pragma once
+
+// The main window TForm1 and the program's process-wide state.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/form.h"
+#include "platform/thread.h"
+
+// The five serial line settings; COMPort is the port of every library call.
+struct TSerialSettings {
+  std::int8_t COMPort;       // 1 to 9
+  std::int32_t COMBaud;      // bits per second
+  std::uint8_t COMDataBits;  // 5 to 8
+  std::uint8_t COMParity;    // 0 none, 1 odd, 2 even
+  std::uint8_t COMStopBits;  // 0 one, 1 one and a half, 2 two
+};
+
+class TForm1 : public TForm {
+ public:  // the controls, in the order of the window description
+  QPushButton* Button_Exit;
+  QGroupBox* GroupBox1;
+  QPushButton* Button_CloseCOM;
+  QPushButton* Button_OpenCOM;
+  QComboBox* Combo_COMPort;
+  QComboBox* Combo_COMData;
+  QComboBox* Combo_COMParity;
+  QComboBox* Combo_COMStop;
+  QComboBox* Combo_COMBaud;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label15;
+  QLabel* Label16;
+  QLabel* Label17;
+  QGroupBox* GroupBox2;
+  QLabel* Label13;
+  QLabel* Label14;
+  QLabel* Label4;
+  QLabel* Label3;
+  QLineEdit* Edit_MsgID;
+  QLineEdit* Edit_MODE;
+  QLineEdit* Edit_RTR;
+  QLineEdit* Edit_DLC;
+  QLabel* Label12;
+  QLabel* Label11;
+  QLabel* Label10;
+  QLabel* Label9;
+  QLabel* Label8;
+  QLabel* Label7;
+  QLabel* Label6;
+  QLabel* Label5;
+  QLineEdit* Edit_D0;
+  QLineEdit* Edit_D1;
+  QLineEdit* Edit_D2;
+  QLineEdit* Edit_D3;
+  QLineEdit* Edit_D4;
+  QLineEdit* Edit_D5;
+  QLineEdit* Edit_D6;
+  QLineEdit* Edit_D7;
+  QPushButton* Button_Send;
+  QLineEdit* SendEdit;
+  QCheckBox* CANCheckBox;
+  QGroupBox* GroupBox3;
+  QTableWidget* ListView1;  // dynamic property RowComplete: the list's integer tag
+  QPushButton* Button_Clear;
+
+  // The event handlers.
+  void Button_ExitClick(QObject* Sender);
+  void Combo_COMPortChange(QObject* Sender);
+  void Combo_COMBaudChange(QObject* Sender);
+  void Combo_COMDataChange(QObject* Sender);
+  void Combo_COMParityChange(QObject* Sender);
+  void Combo_COMStopChange(QObject* Sender);
+  void FormCreate(QObject* Sender);
+  void Button_OpenCOMClick(QObject* Sender);
+  void Button_CloseCOMClick(QObject* Sender);
+  void Button_ClearClick(QObject* Sender);
+  void Button_SendClick(QObject* Sender);
+  void Edit_MODEChange(QObject* Sender);
+
+  // Builds the window from the description "TFORM1".
+  explicit TForm1(TApplication* Owner);
+  // A window destroyed while the port is open first stops the worker and closes the port.
+  ~TForm1() override;
+
+ protected:
+  // Closing the window by the window system (close box, system menu, Alt+F4)
+  // while the port is open stops the worker and closes the port.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FindControls();
+  void BindEvents();
+  void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
+  void ShowConnection(bool open);
+  void StopReceiveWorker();
+  void ShutDownConnection();
+};
+
+extern TForm1* Form1;
+// 1 from a successful Open COM until Close COM or Exit, else 0; the receive worker reads it.
+extern std::atomic<std::uint8_t> COMOpen;
+// The receive worker of the open port, or nothing.
+extern std::unique_ptr<TThread> RecvThread;
+extern TSerialSettings SerialSettings;

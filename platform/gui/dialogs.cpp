@@ -1,0 +1,29 @@
+#include "platform/gui/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+DialogSink& Sink() {
+  static DialogSink sink;
+  return sink;
+}
+
+void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text) {
+  if (const DialogSink sink = Sink()) {  // a copy: the sink may replace itself
+    sink(kind, text);
+    return;
+  }
+  QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+}  // namespace
+
+void ShowMessage(const QString& text) { Show(DialogKind::Message, QMessageBox::NoIcon, text); }
+
+void ShowErrorBox(const QString& text) { Show(DialogKind::Error, QMessageBox::Critical, text); }
+
+void SetDialogSink(DialogSink sink) { Sink() = std::move(sink); }

@@ -1,0 +1,135 @@
+#include "simulator/simulated_adapter.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+#include "can/can_line.h"
+
+namespace simulator {
+namespace {
+
+// Output kept queued ahead of the console; above it nothing more is generated
+// and no more input is taken in (the console then waits for the echo to drain).
+constexpr std::size_t kQueueAheadBytes = 4096;
+constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
+// While waiting for the console to read the last lines before exiting.
+constexpr int kDrainCheckMs = 10;
+constexpr int kWaitForever = -1;
+
+int CeilMilliseconds(std::chrono::steady_clock::duration duration) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty, std::vector<ReplayLine> replay)
+    : options_(options), pty_(pty), link_(pty.Master()), replay_(std::move(replay)) {
+  if (options_.generate) generator_.emplace(options_.mix);
+  if (!options_.recordFile.empty()) {
+    record_.open(options_.recordFile, std::ios::out | std::ios::trunc);
+    if (!record_) throw std::runtime_error("cannot write record file " + options_.recordFile);
+  }
+}
+
+int SimulatedAdapter::Run(int stopFd) {
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (!started_ && link_.ConsoleOpens() > 0) {
+      started_ = now;
+      replayDue_ = now + (replay_.empty() ? Clock::duration{} : replay_.front().delay);
+    }
+    if (started_) {
+      QueueGenerated(now);
+      QueueReplayed(now);
+    }
+    if (!link_.Flush()) return 1;
+    if (options_.exitWhenDone && SendingDone() && ConsoleHasReadAll()) return 0;
+
+    short masterEvents = link_.QueuedBytes() < kMaxQueuedBytes ? POLLIN : 0;
+    if (link_.WantsWrite()) masterEvents |= POLLOUT;
+    pollfd watched[] = {{stopFd, POLLIN, 0}, {pty_.Master(), masterEvents, 0}};
+    if (poll(watched, 2, PollTimeoutMs(now)) < 0 && errno != EINTR) return 1;
+    if (watched[0].revents != 0) return 0;
+    if (watched[1].revents & POLLIN) {
+      const ConsoleLink::Received received = link_.Receive();
+      Answer(received.lines);
+      if (received.hungUp) return 1;
+    }
+  }
+}
+
+void SimulatedAdapter::Answer(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (record_.is_open()) record_ << line << '\n' << std::flush;
+    if (!options_.echo) continue;
+    const DecodeResult decoded = DecodeCanLine(line);
+    const CanMessage& m = decoded.message;
+    if (decoded.outcome == DecodeOutcome::Message && m.DLC <= m.Data.size()) {
+      link_.QueueLine(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
+    }
+  }
+}
+
+std::uint64_t SimulatedAdapter::GeneratedDue(Clock::time_point now) const {
+  const std::uint64_t limit = options_.count != 0 ? options_.count : std::numeric_limits<std::uint64_t>::max();
+  if (options_.rate == 0) return limit;
+  const double elapsed = std::chrono::duration<double>(now - *started_).count();
+  const double due = std::floor(elapsed * options_.rate) + 1;
+  return due >= static_cast<double>(limit) ? limit : static_cast<std::uint64_t>(due);
+}
+
+void SimulatedAdapter::QueueGenerated(Clock::time_point now) {
+  if (!generator_) return;
+  const std::uint64_t due = GeneratedDue(now);
+  while (generator_->NextSequence() < due && link_.QueuedBytes() < kQueueAheadBytes) {
+    const CanMessage m = generator_->Next();
+    link_.QueueLine(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
+  }
+}
+
+void SimulatedAdapter::QueueReplayed(Clock::time_point now) {
+  while (replayNext_ < replay_.size() && now >= replayDue_ && link_.QueuedBytes() < kQueueAheadBytes) {
+    link_.QueueLine(replay_[replayNext_++].text);
+    if (replayNext_ < replay_.size()) replayDue_ += replay_[replayNext_].delay;
+  }
+}
+
+bool SimulatedAdapter::GenerationDone() const {
+  return !generator_ || (options_.count != 0 && generator_->NextSequence() >= options_.count);
+}
+
+bool SimulatedAdapter::SendingDone() const {
+  return GenerationDone() && replayNext_ == replay_.size() && !link_.WantsWrite();
+}
+
+// The slave's input queue is shared by every descriptor of the slave, so the
+// one kept here shows what the console has not read yet.
+bool SimulatedAdapter::ConsoleHasReadAll() const {
+  int unread = 0;
+  return ioctl(pty_.Slave(), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+int SimulatedAdapter::PollTimeoutMs(Clock::time_point now) const {
+  if (!started_) return kWaitForever;  // the console's open wakes the master
+  if (options_.exitWhenDone && SendingDone()) return kDrainCheckMs;
+  int timeout = kWaitForever;
+  if (!GenerationDone() && options_.rate > 0 && link_.QueuedBytes() < kQueueAheadBytes) {
+    const auto next = std::chrono::duration<double>(static_cast<double>(generator_->NextSequence()) / options_.rate);
+    timeout = CeilMilliseconds(*started_ + std::chrono::duration_cast<Clock::duration>(next) - now);
+  }
+  if (replayNext_ < replay_.size() && link_.QueuedBytes() < kQueueAheadBytes) {
+    const int replayTimeout = CeilMilliseconds(replayDue_ - now);
+    timeout = timeout == kWaitForever ? replayTimeout : std::min(timeout, replayTimeout);
+  }
+  return timeout;
+}
+
+}  // namespace simulator

@@ -1,0 +1,166 @@
+#include "can/receive_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/uart.h"
+#include "can/can_line.h"
+#include "tests/uart_recorder/uart_recorder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::int8_t kPort = 3;
+
+// Collects what the worker hands on, and lets a test wait for it.
+class Inbox {
+ public:
+  TMyThread::MessageSink Sink() {
+    return [this](CanMessage m) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(m);
+      arrived_.notify_all();
+    };
+  }
+  bool WaitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, 10s, [&] { return messages_.size() >= count; });
+  }
+  std::vector<CanMessage> Messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<CanMessage> messages_;
+};
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+CanMessage Decoded(const std::string& line) {
+  const DecodeResult result = DecodeCanLine(line);
+  EXPECT_EQ(result.outcome, DecodeOutcome::Message) << line;
+  return result.message;
+}
+
+void ExpectSame(const CanMessage& actual, const CanMessage& expected) {
+  EXPECT_EQ(actual.Mode, expected.Mode);
+  EXPECT_EQ(actual.ID, expected.ID);
+  EXPECT_EQ(actual.RTR, expected.RTR);
+  EXPECT_EQ(actual.DLC, expected.DLC);
+  EXPECT_EQ(actual.Data, expected.Data);
+}
+
+class ReceiveWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uart_recorder::Reset();
+    ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), 0);
+  }
+
+  std::atomic<std::uint8_t> portOpen{1};
+  Inbox inbox;
+};
+
+TEST_F(ReceiveWorkerTest, StopRequestBeforeTheFirstPassMakesNoLibraryCall) {
+  TMyThread worker(portOpen, kPort, inbox.Sink(), /*createSuspended=*/true);
+  worker.Terminate();
+  worker.Resume();
+  worker.WaitFor();
+  EXPECT_TRUE(worker.Finished());
+  EXPECT_EQ(uart_recorder::Calls().size(), 1u);  // only the test's own open
+}
+
+TEST_F(ReceiveWorkerTest, PortClosedFlagMakesNoCallButPassesGoOn) {
+  portOpen = 0;
+  uart_recorder::QueueReceived("t1230");
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(uart_recorder::CallsOf("waiting").empty());
+  portOpen = 1;  // the loop is still running: polling starts
+  ASSERT_TRUE(inbox.WaitFor(1));
+  EXPECT_EQ(inbox.Messages()[0].ID, 0x123u);
+}
+
+TEST_F(ReceiveWorkerTest, FailedReadAddsNothingAndTheNextPassQueriesAgain) {
+  uart_recorder::QueueReceived(std::nullopt);
+  uart_recorder::QueueReceived("t4560");
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  ASSERT_TRUE(inbox.WaitFor(1));
+  worker.Terminate();
+  worker.WaitFor();
+  ASSERT_EQ(inbox.Messages().size(), 1u);
+  EXPECT_EQ(inbox.Messages()[0].ID, 0x456u);
+  EXPECT_EQ(uart_recorder::CallsOf("read").size(), 2u);
+}
+
+TEST_F(ReceiveWorkerTest, EveryCallUsesThePortAndTheFixedReadArguments) {
+  uart_recorder::QueueReceived("t4560");
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  ASSERT_TRUE(inbox.WaitFor(1));
+  worker.Terminate();
+  worker.WaitFor();
+  for (const auto& call : uart_recorder::Calls()) EXPECT_EQ(call.port, kPort) << call.op;
+  for (const auto& call : uart_recorder::CallsOf("read")) {
+    EXPECT_EQ(call.args, (std::vector<std::int64_t>{10, 0}));
+  }
+}
+
+// Lines that give no row, each followed by a good one that must still arrive:
+// texts that are no message line, and texts whose fields do not convert (a
+// corrupted line must not end reception).
+TEST_F(ReceiveWorkerTest, LinesThatAreNoMessageAreDroppedAndPollingGoesOn) {
+  const std::vector<std::string> dropped = {"r1230", "R1230", "5t1230", " t1230", "t12G0", "t12", "e0000012X0"};
+  for (const auto& line : dropped) uart_recorder::QueueReceived(line);
+  uart_recorder::QueueReceived("t7FF0");
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  ASSERT_TRUE(inbox.WaitFor(1));
+  ASSERT_TRUE(WaitUntil([] { return uart_recorder::PendingReceived() == 0; }));
+  worker.Terminate();
+  worker.WaitFor();
+  ASSERT_EQ(inbox.Messages().size(), 1u);
+  EXPECT_EQ(inbox.Messages()[0].ID, 0x7FFu);
+}
+
+TEST_F(ReceiveWorkerTest, WaitingLinesArriveOnePerMessageInOrder) {
+  // The short line after the longer one must decode alone.
+  const std::vector<std::string> lines = {"e1ABCDEF03A1B2C3", "t12381122334455667788", "t4561AB", "T7FF8"};
+  for (const auto& line : lines) uart_recorder::QueueReceived(line);
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  ASSERT_TRUE(inbox.WaitFor(lines.size()));
+  worker.Terminate();
+  worker.WaitFor();
+  const auto messages = inbox.Messages();
+  ASSERT_EQ(messages.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) ExpectSame(messages[i], Decoded(lines[i]));
+}
+
+TEST_F(ReceiveWorkerTest, NoCallFollowsTheJoin) {
+  for (int i = 0; i < 50; ++i) uart_recorder::QueueReceived("t1230");
+  TMyThread worker(portOpen, kPort, inbox.Sink());
+  ASSERT_TRUE(inbox.WaitFor(3));
+  worker.Terminate();
+  worker.WaitFor();
+  const std::size_t callsAtJoin = uart_recorder::Calls().size();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(uart_recorder::Calls().size(), callsAtJoin);
+}
+
+}  // namespace
