@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts heap allocations in a benchmark program: linking allocation_counter.cpp replaces the global
-// operator new with one that counts every call.
+// Counts heap allocations in a benchmark program: linking the allocation_counter library replaces the
+// global operator new with one that counts every call (allocation_count.cpp).
 
 #include <benchmark/benchmark.h>
 

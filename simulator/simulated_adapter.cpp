@@ -121,8 +121,10 @@ int SimulatedAdapter::PollTimeoutMs(Clock::time_point now) const {
   if (!started_) return kWaitForever;  // the console's open wakes the master
   if (options_.exitWhenDone && SendingDone()) return kDrainCheckMs;
   int timeout = kWaitForever;
-  if (!GenerationDone() && options_.rate > 0 && link_.QueuedBytes() < kQueueAheadBytes) {
-    const auto next = std::chrono::duration<double>(static_cast<double>(generator_->NextSequence()) / options_.rate);
+  if (!GenerationDone() && link_.QueuedBytes() < kQueueAheadBytes) {
+    // As fast as possible: go on at once; a full pty shows as queued bytes and the wait for POLLOUT.
+    const auto next = std::chrono::duration<double>(
+        options_.rate > 0 ? static_cast<double>(generator_->NextSequence()) / options_.rate : 0);
     timeout = CeilMilliseconds(*started_ + std::chrono::duration_cast<Clock::duration>(next) - now);
   }
   if (replayNext_ < replay_.size() && link_.QueuedBytes() < kQueueAheadBytes) {

@@ -7,7 +7,7 @@
 namespace {
 
 void SelectItemMatching(QComboBox* box, const QString& text) {
-  const int match = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const int match = box->findText(text, Qt::MatchFixedString);
   if (match == box->currentIndex()) return;
   // Changing the index rewrites the text; put back what the operator typed.
   QLineEdit* edit = box->lineEdit();

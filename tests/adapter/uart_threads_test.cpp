@@ -1,0 +1,140 @@
+// The library called from two threads at once, as the console does.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "adapter/uart.h"
+#include "can/can_line.h"
+#include "simulator/frame_generator.h"
+#include "tests/adapter/pty_peer.h"
+
+namespace {
+
+using std::chrono_literals::operator""s;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPort = 4;
+
+// Copies every byte the library writes back to it, like an adapter in loopback.
+class Loopback {
+ public:
+  explicit Loopback(test::PtyPeer& peer) : peer_(peer), thread_([this] { Run(); }) {}
+  ~Loopback() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    char chunk[4096];
+    while (!stop_) {
+      pollfd master{peer_.Master(), POLLIN, 0};
+      if (poll(&master, 1, 10) <= 0) continue;
+      const ssize_t count = read(peer_.Master(), chunk, sizeof chunk);
+      if (count > 0) peer_.Send({chunk, static_cast<std::size_t>(count)});
+    }
+  }
+
+  test::PtyPeer& peer_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (readdir(fds) != nullptr) ++count;
+    closedir(fds);
+  }
+  return count;
+}
+
+TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
+  constexpr std::uint32_t kLines = 20000;
+  constexpr std::uint32_t kWindow = 256;  // lines in flight, well below the held-lines bound
+  test::PtyPeer peer(kPort);
+  ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
+  Loopback loopback(peer);
+
+  std::mutex mutex;
+  std::condition_variable progress;
+  std::uint32_t received = 0;  // guarded by mutex
+  std::atomic<int> failedWrites{0};
+
+  std::thread writer([&] {
+    simulator::FrameGenerator generator("tTeE");
+    for (std::uint32_t i = 0; i < kLines; ++i) {
+      {
+        std::unique_lock lock(mutex);
+        if (!progress.wait_for(lock, 30s, [&] { return i - received < kWindow; })) return;
+      }
+      const CanMessage m = generator.Next();
+      if (UartWrite(kPort, EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data).c_str(), 1) != UART_OK) ++failedWrites;
+    }
+  });
+
+  std::uint32_t inOrder = 0;
+  const Clock::time_point deadline = Clock::now() + 60s;
+  char buffer[UART_LINE_CHARS + 1];
+  std::uint16_t length = 0;
+  while (inOrder < kLines && Clock::now() < deadline && failedWrites == 0) {
+    for (std::int32_t n = UartDataWaiting(kPort); n > 0; --n) {
+      ASSERT_EQ(UartRead(kPort, buffer, 10, 0, &length), UART_OK);
+      const DecodeResult decoded = DecodeCanLine(buffer);
+      ASSERT_EQ(decoded.outcome, DecodeOutcome::Message) << buffer;
+      const auto mark = simulator::SequenceOf(decoded.message);
+      ASSERT_TRUE(mark && mark->Matches(inOrder)) << "expected sequence " << inOrder << ", got " << buffer;
+      ++inOrder;
+      std::lock_guard lock(mutex);
+      received = inOrder;
+      progress.notify_one();
+    }
+  }
+  writer.join();
+  EXPECT_EQ(failedWrites, 0);
+  EXPECT_EQ(inOrder, kLines);
+  EXPECT_EQ(UartDroppedLines(kPort), 0u);
+  EXPECT_EQ(UartClose(kPort), UART_OK);
+}
+
+TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
+  constexpr int kRounds = 50;
+  test::PtyPeer peer(kPort);
+  const int descriptorsBefore = OpenDescriptors();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> linesRead{0};
+  std::atomic<int> notOpenAnswers{0};
+  std::thread poller([&] {
+    char buffer[UART_LINE_CHARS + 1];
+    std::uint16_t length = 0;
+    while (!stop) {
+      const std::int32_t waiting = UartDataWaiting(kPort);
+      if (waiting == -UART_ERR_NOT_OPEN) ++notOpenAnswers;
+      if (waiting > 0 && UartRead(kPort, buffer, 10, 0, &length) == UART_OK) ++linesRead;
+    }
+  });
+
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK) << "round " << round;
+    const int before = linesRead;
+    peer.Send("t1230\r");
+    const Clock::time_point deadline = Clock::now() + 10s;
+    while (linesRead == before && Clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GT(linesRead, before) << "round " << round;
+    ASSERT_EQ(UartClose(kPort), UART_OK);
+  }
+  stop = true;
+  poller.join();
+  EXPECT_GT(notOpenAnswers, 0);
+  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
+}
+
+}  // namespace

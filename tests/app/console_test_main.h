@@ -1,0 +1,40 @@
+#pragma once
+
+// Helpers shared by the window tests.
+
+#include <QString>
+#include <QTest>
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/gui/dialogs.h"
+
+// A QtTest main() with the console's application object as the Qt application.
+#define CONSOLE_TEST_MAIN(TestObject)              \
+  int main(int argc, char* argv[]) {               \
+    TApplication application;                      \
+    Application->Initialize();                     \
+    TestObject test;                               \
+    return QTest::qExec(&test, argc, argv);        \
+  }
+
+struct ShownDialog {
+  DialogKind kind;
+  QString text;
+};
+
+// Records what ShowMessage and ShowErrorBox would show while it lives.
+class DialogRecorder {
+ public:
+  DialogRecorder() { Install(); }
+  ~DialogRecorder() { SetDialogSink({}); }
+  DialogRecorder(const DialogRecorder&) = delete;
+  DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+  // Installs the recording sink again, after a test replaced it.
+  void Install() {
+    SetDialogSink([this](DialogKind kind, const QString& text) { shown.push_back({kind, text}); });
+  }
+
+  std::vector<ShownDialog> shown;
+};

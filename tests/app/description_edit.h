@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "platform/gui/form_description.h"
+
+// The main window's description with one control renamed, so that no control
+// of that name is left.
+inline QByteArray DescriptionWithout(const QByteArray& name) {
+  return ReadFormDescriptionResource("TFORM1").replace("name=\"" + name + "\"", "name=\"" + name + "_gone\"");
+}
