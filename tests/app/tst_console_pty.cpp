@@ -1,0 +1,113 @@
+// The window with the real serial library on a pseudo-terminal: Open COM and
+// Close COM really open and close the device.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "adapter/uart.h"
+#include "app/Unit1.h"
+#include "tests/app/console_test_main.h"
+
+namespace {
+
+// The master side of a pseudo-terminal whose slave COM1 is pointed at.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    char name[128] = {};
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
+      return;
+    }
+    slave_ = name;
+    // The master reports a hang-up only once a slave has been opened and closed again.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) close(slave);
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& SlavePath() const { return slave_; }
+
+  // Whether some program holds the slave open.
+  bool SlaveOpen() const {
+    pollfd watch{master_, POLLIN, 0};
+    return poll(&watch, 1, 0) >= 0 && (watch.revents & POLLHUP) == 0;
+  }
+
+  speed_t Speed() const {
+    termios settings{};
+    tcgetattr(master_, &settings);
+    return cfgetospeed(&settings);
+  }
+
+ private:
+  int master_;
+  std::string slave_;
+};
+
+}  // namespace
+
+class TestConsolePty : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dialogs.Install();
+    QVERIFY(!terminal.SlavePath().empty());
+    QVERIFY(!terminal.SlaveOpen());
+    setenv("UART_COM1", terminal.SlavePath().c_str(), 1);
+    setenv("UART_COM2", "/nonexistent/serial-device", 1);
+    Application->CreateForm(Form1);
+    QVERIFY(Form1);
+  }
+
+  void cleanup() {
+    delete Form1;
+    Form1 = nullptr;
+    dialogs.shown.clear();
+  }
+
+  void openAndCloseComOpenAndCloseTheDevice() {
+    Form1->Combo_COMBaud->setCurrentIndex(0);
+    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    QVERIFY(dialogs.shown.empty());
+    QCOMPARE(COMOpen.load(), 1);
+    QVERIFY(terminal.SlaveOpen());
+    QCOMPARE(terminal.Speed(), speed_t(B9600));
+    QTest::mouseClick(Form1->Button_CloseCOM, Qt::LeftButton);
+    QCOMPARE(COMOpen.load(), 0);
+    QVERIFY(!terminal.SlaveOpen());
+    QVERIFY(Form1->Button_OpenCOM->isEnabled());
+  }
+
+  void exitClosesTheDevice() {
+    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    QVERIFY(terminal.SlaveOpen());
+    Form1->show();
+    QTest::mouseClick(Form1->Button_Exit, Qt::LeftButton);
+    QVERIFY(!terminal.SlaveOpen());
+    QVERIFY(!Form1->isVisible());
+  }
+
+  void missingDeviceShowsItsCode() {
+    Form1->Combo_COMPort->setCurrentIndex(1);
+    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    QCOMPARE(COMOpen.load(), 0);
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
+    QVERIFY(!Form1->Button_CloseCOM->isEnabled());
+  }
+
+ private:
+  PseudoTerminal terminal;
+  DialogRecorder dialogs;
+};
+
+CONSOLE_TEST_MAIN(TestConsolePty)
+#include "tst_console_pty.moc"
