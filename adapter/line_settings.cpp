@@ -23,30 +23,43 @@ std::optional<speed_t> SpeedOf(std::int32_t baud) {
 
 std::optional<tcflag_t> CharacterSizeOf(std::uint8_t dataBits) {
   switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    case 8:
+      return CS8;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<tcflag_t> ParityFlagsOf(std::uint8_t parity) {
   switch (parity) {
-    case 0: return tcflag_t{0};
-    case 1: return tcflag_t{PARENB | PARODD};
-    case 2: return tcflag_t{PARENB};
-    default: return std::nullopt;
+    case 0:
+      return tcflag_t{0};
+    case 1:
+      return tcflag_t{PARENB | PARODD};
+    case 2:
+      return tcflag_t{PARENB};
+    default:
+      return std::nullopt;
   }
 }
 
 // CSTOPB means 2 stop bits, or 1.5 with 5 data bits.
 std::optional<tcflag_t> StopFlagsOf(std::uint8_t stopBits, std::uint8_t dataBits) {
   switch (stopBits) {
-    case 0: return tcflag_t{0};
-    case 1: return dataBits == 5 ? std::optional<tcflag_t>{CSTOPB} : std::nullopt;
-    case 2: return dataBits != 5 ? std::optional<tcflag_t>{CSTOPB} : std::nullopt;
-    default: return std::nullopt;
+    case 0:
+      return tcflag_t{0};
+    case 1:
+      return dataBits == 5 ? std::optional<tcflag_t>{CSTOPB} : std::nullopt;
+    case 2:
+      return dataBits != 5 ? std::optional<tcflag_t>{CSTOPB} : std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

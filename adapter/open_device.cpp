@@ -17,12 +17,16 @@ std::uint16_t CodeOfOpenError(int error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR: return UART_ERR_NO_DEVICE;
+    case ENOTDIR:
+      return UART_ERR_NO_DEVICE;
     case EACCES:
     case EPERM:
-    case EROFS: return UART_ERR_PERMISSION;
-    case EBUSY: return UART_ERR_BUSY;
-    default: return UART_ERR_IO;
+    case EROFS:
+      return UART_ERR_PERMISSION;
+    case EBUSY:
+      return UART_ERR_BUSY;
+    default:
+      return UART_ERR_IO;
   }
 }
 

@@ -20,10 +20,14 @@ constexpr char kLineTerminator = '\r';
 
 std::uint16_t CodeOf(DeviceStatus status) {
   switch (status) {
-    case DeviceStatus::Ok: return UART_OK;
-    case DeviceStatus::Disconnected: return UART_ERR_DISCONNECTED;
-    case DeviceStatus::TimedOut: return UART_ERR_TIMEOUT;
-    case DeviceStatus::Failed: return UART_ERR_IO;
+    case DeviceStatus::Ok:
+      return UART_OK;
+    case DeviceStatus::Disconnected:
+      return UART_ERR_DISCONNECTED;
+    case DeviceStatus::TimedOut:
+      return UART_ERR_TIMEOUT;
+    case DeviceStatus::Failed:
+      return UART_ERR_IO;
   }
   return UART_ERR_IO;
 }

@@ -46,8 +46,8 @@ class SerialPort {
   std::atomic<bool> disconnected_{false};
 
   std::mutex receiveMutex_;
-  LineFramer framer_;            // guarded by receiveMutex_
-  bool failed_ = false;          // guarded by receiveMutex_
+  LineFramer framer_;    // guarded by receiveMutex_
+  bool failed_ = false;  // guarded by receiveMutex_
 
   std::mutex sendMutex_;
 };

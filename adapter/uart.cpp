@@ -50,7 +50,8 @@ int32_t UartDataWaiting(int32_t port) {
   return open->DataWaiting();
 }
 
-uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/, uint16_t* outWord) {
+uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
+                  uint16_t* outWord) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (buffer == nullptr) return UART_ERR_ARGUMENT;

@@ -19,8 +19,8 @@ namespace {
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr std::array<std::int32_t, 8> kBaudRates{9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 constexpr std::array<std::uint8_t, 4> kDataBits{5, 6, 7, 8};
-constexpr std::array<std::uint8_t, 3> kParities{0, 1, 2};    // none, odd, even
-constexpr std::array<std::uint8_t, 3> kStopBits{0, 1, 2};    // 1, 1.5, 2
+constexpr std::array<std::uint8_t, 3> kParities{0, 1, 2};  // none, odd, even
+constexpr std::array<std::uint8_t, 3> kStopBits{0, 1, 2};  // 1, 1.5, 2
 
 // The value of the box's selected item, or `none` when no item is selected.
 template <class Value, std::size_t Count>
@@ -142,8 +142,9 @@ void TForm1::Combo_COMStopChange(QObject* /*Sender*/) {
 }
 
 void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
-  const std::uint16_t result = UartOpen(SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits,
-                                        SerialSettings.COMParity, SerialSettings.COMStopBits);
+  const std::uint16_t result =
+      UartOpen(SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits,
+               SerialSettings.COMParity, SerialSettings.COMStopBits);
   if (result == 0) {
     COMOpen = 1;
     ShowConnection(true);

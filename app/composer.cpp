@@ -1,10 +1,85 @@
-// The message composer's handlers of TForm1.
-#include "app/Unit1.h"
+// The message composer's handlers of TForm1: Send turns the message fields into
+// a CAN line and writes it to the port, or writes SendEdit's raw text.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 
-void TForm1::Button_SendClick(QObject* /*Sender*/) {
-  // Filled in by the message composer work.
+#include "adapter/uart.h"
+#include "app/Unit1.h"
+#include "can/can_line.h"
+#include "platform/exception.h"
+
+namespace {
+
+// The write operation's mode flag.
+constexpr std::int32_t kRawText = 0;
+constexpr std::int32_t kComposedLine = 1;
+
+constexpr std::uint16_t kMaxDLC = 8;
+
+// The identifier's maximum length for a standard and for an extended identifier.
+constexpr int kStandardIdDigits = 3;
+constexpr int kExtendedIdDigits = 8;
+
+// An empty field gets its default text, which stays in the control.
+void RepairIfEmpty(QLineEdit* field, const char* defaultText) {
+  if (field->text().isEmpty()) field->setText(defaultText);
 }
 
+// Exactly "0" means the first choice (standard identifier, data frame); any other text the second.
+std::uint16_t ZeroOrOne(const QLineEdit* field) { return field->text() == "0" ? 0 : 1; }
+
+// Converts the field's text with `parse`; a text that does not convert becomes
+// an Exception naming the field, e.g. "ID(Hex): '7FG' is not a hexadecimal number".
+template <class Parse>
+auto ConvertField(Parse parse, const QLineEdit* field, const char* fieldName) {
+  try {
+    return parse(field->text().toStdString());
+  } catch (const ConversionError& error) {
+    throw Exception(std::string(fieldName) + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+void TForm1::Button_SendClick(QObject* /*Sender*/) {
+  RepairIfEmpty(Edit_MsgID, "000");
+  const std::uint32_t ID = ConvertField(ParseHexField, Edit_MsgID, "ID(Hex)");
+  if (!CANCheckBox->isChecked()) {
+    const std::string rawText = SendEdit->text().toStdString();
+    UartWrite(SerialSettings.COMPort, rawText.c_str(), kRawText);
+    return;
+  }
+  RepairIfEmpty(Edit_MODE, "0");
+  RepairIfEmpty(Edit_RTR, "0");
+  const std::uint16_t Mode = ZeroOrOne(Edit_MODE);
+  const std::uint16_t RTR = ZeroOrOne(Edit_RTR);
+  RepairIfEmpty(Edit_DLC, "0");
+  std::uint16_t DLC = ConvertField(ParseDecimalDigit, Edit_DLC, "DLC");
+  if (DLC > kMaxDLC) {
+    Edit_DLC->setText("0");
+    DLC = 0;
+  }
+  std::array<std::uint8_t, 8> Data{};
+  if (RTR == 0) {
+    const std::array<QLineEdit*, 8> dataFields{Edit_D0, Edit_D1, Edit_D2, Edit_D3,
+                                               Edit_D4, Edit_D5, Edit_D6, Edit_D7};
+    for (std::uint16_t i = 0; i < DLC; ++i) {
+      RepairIfEmpty(dataFields[i], "00");
+      const std::string fieldName = "D" + std::to_string(i) + "(H)";
+      // A data field holds at most two digits, so the value fits a byte.
+      Data[i] = static_cast<std::uint8_t>(ConvertField(ParseHexField, dataFields[i], fieldName.c_str()));
+    }
+  }
+  const std::string line = EncodeCanLine(Mode, ID, RTR, DLC, Data);
+  SendEdit->setText(QString::fromStdString(line));
+  UartWrite(SerialSettings.COMPort, line.c_str(), kComposedLine);
+}
+
+// The identifier's text is never shortened: Qt truncates a line edit's text to
+// a new maximum length, so the maximum never drops below the text's length.
 void TForm1::Edit_MODEChange(QObject* /*Sender*/) {
-  // Filled in by the message composer work.
+  const int digits = Edit_MODE->text() == "0" ? kStandardIdDigits : kExtendedIdDigits;
+  Edit_MsgID->setMaxLength(std::max(digits, static_cast<int>(Edit_MsgID->text().length())));
 }

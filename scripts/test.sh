@@ -21,7 +21,7 @@ scripts/build.sh tsan -DCONSOLE_SANITIZE=thread -DCONSOLE_CORE_ONLY=ON
 ctest --test-dir build/tsan --output-on-failure -j"$jobs" -LE bench
 
 echo "== Fuzzing the codec for ${fuzz_seconds} s"
-BUILD_TARGETS=can_line_fuzzer scripts/build.sh fuzz -DCONSOLE_FUZZ=ON -DCONSOLE_CORE_ONLY=ON \
+BUILD_TARGETS="can_line_fuzzer line_framer_fuzzer" scripts/build.sh fuzz -DCONSOLE_FUZZ=ON -DCONSOLE_CORE_ONLY=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
 

@@ -40,8 +40,8 @@ bool ConsoleLink::Flush() {
       written_ += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EINTR) {
       continue;
-    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return true;
+    } else if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      return true;  // the pty is full: the rest goes when it polls writable
     } else {
       return false;
     }
@@ -92,7 +92,8 @@ void ConsoleLink::TakePacket(std::string_view packet) {
 }
 
 void ConsoleLink::MoveLines(std::vector<std::string>& lines) {
-  for (auto line = framer_.Front(); line; framer_.PopFront(), line = framer_.Front()) lines.emplace_back(*line);
+  for (auto line = framer_.Front(); line; framer_.PopFront(), line = framer_.Front())
+    lines.emplace_back(*line);
 }
 
 }  // namespace simulator

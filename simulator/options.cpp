@@ -22,7 +22,8 @@ const char* const kUsage =
     "                    is TEXT, or +MS TEXT to wait MS milliseconds after the line before;\n"
     "                    TEXT goes out as written; empty lines and lines starting with # are skipped\n"
     "  --record FILE     write every line received to FILE, one per line\n"
-    "  --exit-when-done  exit once generation and replay have sent everything\n";
+    "  --exit-when-done  exit once generation and replay have sent everything and the console\n"
+    "                    has closed the port\n";
 
 namespace {
 
@@ -54,7 +55,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         error = "--rate needs a number of lines per second, 0 or more";
       }
     } else if (flag == "--count") {
-      if (!(argument = value()) || !ParseNumber(*argument, options.count)) error = "--count needs a whole number";
+      if (!(argument = value()) || !ParseNumber(*argument, options.count))
+        error = "--count needs a whole number";
     } else if (flag == "--mix") {
       if (!(argument = value()) || !IsValidMix(*argument)) {
         error = "--mix needs letters from tTeE";

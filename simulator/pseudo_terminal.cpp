@@ -11,7 +11,9 @@
 namespace simulator {
 namespace {
 
-[[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void ThrowSystemError(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 void MakeRaw(int fd, const char* what) {
   termios settings{};

@@ -1,7 +1,7 @@
 #include "simulator/simulated_adapter.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@ namespace {
 // and no more input is taken in (the console then waits for the echo to drain).
 constexpr std::size_t kQueueAheadBytes = 4096;
 constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
-// While waiting for the console to read the last lines before exiting.
+// While waiting for the console to close the port before exiting.
 constexpr int kDrainCheckMs = 10;
 constexpr int kWaitForever = -1;
 
@@ -30,7 +30,8 @@ int CeilMilliseconds(std::chrono::steady_clock::duration duration) {
 
 }  // namespace
 
-SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty, std::vector<ReplayLine> replay)
+SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty,
+                                   std::vector<ReplayLine> replay)
     : options_(options), pty_(pty), link_(pty.Master()), replay_(std::move(replay)) {
   if (options_.generate) generator_.emplace(options_.mix);
   if (!options_.recordFile.empty()) {
@@ -51,7 +52,7 @@ int SimulatedAdapter::Run(int stopFd) {
       QueueReplayed(now);
     }
     if (!link_.Flush()) return 1;
-    if (options_.exitWhenDone && SendingDone() && ConsoleHasReadAll()) return 0;
+    if (options_.exitWhenDone && SendingDone() && ConsoleFinished()) return 0;
 
     short masterEvents = link_.QueuedBytes() < kMaxQueuedBytes ? POLLIN : 0;
     if (link_.WantsWrite()) masterEvents |= POLLOUT;
@@ -79,7 +80,8 @@ void SimulatedAdapter::Answer(const std::vector<std::string>& lines) {
 }
 
 std::uint64_t SimulatedAdapter::GeneratedDue(Clock::time_point now) const {
-  const std::uint64_t limit = options_.count != 0 ? options_.count : std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t limit =
+      options_.count != 0 ? options_.count : std::numeric_limits<std::uint64_t>::max();
   if (options_.rate == 0) return limit;
   const double elapsed = std::chrono::duration<double>(now - *started_).count();
   const double due = std::floor(elapsed * options_.rate) + 1;
@@ -110,11 +112,16 @@ bool SimulatedAdapter::SendingDone() const {
   return GenerationDone() && replayNext_ == replay_.size() && !link_.WantsWrite();
 }
 
-// The slave's input queue is shared by every descriptor of the slave, so the
-// one kept here shows what the console has not read yet.
-bool SimulatedAdapter::ConsoleHasReadAll() const {
-  int unread = 0;
-  return ioctl(pty_.Slave(), FIONREAD, &unread) == 0 && unread == 0;
+// A console is done with the lines once it has closed the port: the serial
+// library holds a flock on the device while open, which the slave descriptor
+// kept here cannot take until then. (Exiting earlier would hang up the pty and
+// discard lines still on their way.) For a program that takes no lock, the
+// slave's input queue, shared by all its descriptors, must be empty too.
+bool SimulatedAdapter::ConsoleFinished() const {
+  if (flock(pty_.Slave(), LOCK_EX | LOCK_NB) != 0) return false;
+  flock(pty_.Slave(), LOCK_UN);  // a console may open the port again while lines wait
+  pollfd slave{pty_.Slave(), POLLIN, 0};
+  return poll(&slave, 1, 0) == 0;
 }
 
 int SimulatedAdapter::PollTimeoutMs(Clock::time_point now) const {

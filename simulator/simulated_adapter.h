@@ -25,7 +25,8 @@ class SimulatedAdapter {
   SimulatedAdapter(const Options& options, PseudoTerminal& pty, std::vector<ReplayLine> replay);
 
   // Runs until `stopFd` (a signalfd) is readable, or with exitWhenDone until
-  // everything was sent and read by the console. Returns the exit status.
+  // everything was sent and the console has closed the port. Returns the
+  // exit status.
   int Run(int stopFd);
 
  private:
@@ -36,7 +37,7 @@ class SimulatedAdapter {
   void QueueReplayed(Clock::time_point now);
   bool GenerationDone() const;
   bool SendingDone() const;
-  bool ConsoleHasReadAll() const;
+  bool ConsoleFinished() const;
   int PollTimeoutMs(Clock::time_point now) const;
   std::uint64_t GeneratedDue(Clock::time_point now) const;
 

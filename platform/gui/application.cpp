@@ -12,7 +12,8 @@ TApplication* Application = nullptr;
 // through the event loop; the loop goes on after the error is shown.
 class TApplication::QtApplication : public QApplication {
  public:
-  QtApplication(int& argc, char** argv, const TApplication& owner) : QApplication(argc, argv), owner_(owner) {}
+  QtApplication(int& argc, char** argv, const TApplication& owner)
+      : QApplication(argc, argv), owner_(owner) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
     try {
@@ -39,8 +40,8 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (qt_) return;
   qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
-  QFont::insertSubstitutions("MS Sans Serif",
-                             {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
+  QFont::insertSubstitutions(
+      "MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
   const QIcon icon(":/MAINICON");
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }

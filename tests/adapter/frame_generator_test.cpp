@@ -19,7 +19,8 @@ CanMessage Decoded(const CanMessage& m) {
 
 TEST(FrameGenerator, FollowsTheMixAndCarriesEachSequenceThroughTheLine) {
   FrameGenerator generator("tTeE");
-  const char* const expectedLines[] = {"t000800000000FFFFFFFF", "T0018", "e00000002800000002FFFFFFFD", "E000000038"};
+  const char* const expectedLines[] = {"t000800000000FFFFFFFF", "T0018", "e00000002800000002FFFFFFFD",
+                                       "E000000038"};
   for (const char* expected : expectedLines) {
     const CanMessage m = generator.Next();
     EXPECT_EQ(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data), expected);

@@ -64,7 +64,10 @@ TEST(LineFramer, KeepsTheFirstHundredCharactersOfALongLineAndDiscardsTheRest) {
 }
 
 TEST(LineFramer, SkipsNulBytesSoALineIsNeverCutShort) {
-  EXPECT_EQ(Frame(std::string("t12\0" "30\r", 7)), Lines{"t1230"});
+  EXPECT_EQ(Frame(std::string("t12\0"
+                              "30\r",
+                              7)),
+            Lines{"t1230"});
   EXPECT_EQ(Frame(std::string("\0\0\r", 3)), Lines{});
 }
 

@@ -32,8 +32,8 @@ TEST(BuildTermios, CarriesEverySettingTheWindowOffersInRawMode) {
       for (std::uint8_t parity = 0; parity <= 2; ++parity) {
         for (std::uint8_t stopBits = 0; stopBits <= 2; ++stopBits) {
           const std::optional<termios> built = BuildTermios({baud.rate, dataBits, parity, stopBits});
-          SCOPED_TRACE(testing::Message() << baud.rate << " " << int{dataBits} << " " << int{parity} << " "
-                                          << int{stopBits});
+          SCOPED_TRACE(testing::Message()
+                       << baud.rate << " " << int{dataBits} << " " << int{parity} << " " << int{stopBits});
           ASSERT_EQ(built.has_value(), Supported(dataBits, stopBits));
           if (!built) continue;
           EXPECT_EQ(cfgetispeed(&*built), baud.speed);
@@ -58,9 +58,9 @@ TEST(BuildTermios, CarriesEverySettingTheWindowOffersInRawMode) {
 
 TEST(BuildTermios, RefusesWhatCannotBeSetExactly) {
   const LineSettings refused[] = {
-      {1200, 8, 0, 0},    {0, 8, 0, 0},      {-9600, 8, 0, 0},  {115201, 8, 0, 0}, {1000000, 8, 0, 0},
-      {115200, 4, 0, 0},  {115200, 9, 0, 0}, {115200, 8, 3, 0}, {115200, 8, 0, 3}, {115200, 8, 0, 1},
-      {115200, 6, 0, 1},  {115200, 7, 2, 1}, {115200, 5, 0, 2},
+      {1200, 8, 0, 0},   {0, 8, 0, 0},      {-9600, 8, 0, 0},  {115201, 8, 0, 0}, {1000000, 8, 0, 0},
+      {115200, 4, 0, 0}, {115200, 9, 0, 0}, {115200, 8, 3, 0}, {115200, 8, 0, 3}, {115200, 8, 0, 1},
+      {115200, 6, 0, 1}, {115200, 7, 2, 1}, {115200, 5, 0, 2},
   };
   for (const LineSettings& s : refused) {
     EXPECT_FALSE(BuildTermios(s)) << s.baud << " " << int{s.dataBits} << " " << int{s.parity} << " "
@@ -89,9 +89,12 @@ TEST(SettingsTaken, ForgivesAPtyOnlyItsForcedSizeAndParity) {
     bool onPty;
   };
   const Case cases[] = {
-      {"unchanged", wanted, true, true},     {"size and parity forced", ptyForced, false, true},
-      {"speed lost", speedLost, false, false}, {"stop bits lost", stopLost, false, false},
-      {"odd parity lost", oddLost, false, false}, {"echo left on", echoLeft, false, false},
+      {"unchanged", wanted, true, true},
+      {"size and parity forced", ptyForced, false, true},
+      {"speed lost", speedLost, false, false},
+      {"stop bits lost", stopLost, false, false},
+      {"odd parity lost", oddLost, false, false},
+      {"echo left on", echoLeft, false, false},
       {"flow control added", flowAdded, false, false},
   };
   for (const Case& c : cases) {

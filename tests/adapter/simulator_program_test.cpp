@@ -92,13 +92,18 @@ class SimulatorProcess {
   int output_ = -1;
 };
 
-// Starts the simulator and opens its pty as COM7.
-void OpenOnSimulator(SimulatorProcess& simulator) {
-  const std::string slave = simulator.FirstLine();
-  ASSERT_FALSE(slave.empty()) << "no slave path printed";
-  setenv("UART_COM7", slave.c_str(), 1);
-  ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK);
-}
+// Runs the simulator with COM7 pointing at its pty.
+class SimulatorProgram : public testing::Test {
+ protected:
+  void TearDown() override { UartClose(kPort); }
+
+  void OpenOnSimulator(SimulatorProcess& simulator) {
+    const std::string slave = simulator.FirstLine();
+    ASSERT_FALSE(slave.empty()) << "no slave path printed";
+    setenv("UART_COM7", slave.c_str(), 1);
+    ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK);
+  }
+};
 
 std::string TempFile(const std::string& name) {
   return testing::TempDir() + "/" + name + "_" + std::to_string(getpid());
@@ -106,14 +111,15 @@ std::string TempFile(const std::string& name) {
 
 std::vector<std::string> ReceiveLines(std::size_t count) {
   std::vector<std::string> lines;
-  while (lines.size() < count && test::WaitForLines(kPort, 1, 20s) > 0) lines.push_back(test::ReadLine(kPort));
+  while (lines.size() < count && test::WaitForLines(kPort, 1, 20s) > 0)
+    lines.push_back(test::ReadLine(kPort));
   return lines;
 }
 
-TEST(SimulatorProgram, EchoesMessageLinesAndRecordsEveryLine) {
+TEST_F(SimulatorProgram, EchoesMessageLinesAndRecordsEveryLine) {
   const std::string record = TempFile("record");
   SimulatorProcess simulator({"--echo", "--record", record});
-  OpenOnSimulator(simulator);
+  ASSERT_NO_FATAL_FAILURE(OpenOnSimulator(simulator));
   ASSERT_EQ(UartWrite(kPort, "hello", 0), UART_OK);  // recorded, not a message: no echo
   ASSERT_EQ(UartWrite(kPort, "t1232aabb", 1), UART_OK);
   ASSERT_EQ(UartWrite(kPort, "E000001234", 1), UART_OK);
@@ -129,10 +135,11 @@ TEST(SimulatorProgram, EchoesMessageLinesAndRecordsEveryLine) {
   std::remove(record.c_str());
 }
 
-TEST(SimulatorProgram, GeneratesNumberedFramesFromTheConsolesOpenOnAndExitsWhenDone) {
+TEST_F(SimulatorProgram, GeneratesNumberedFramesFromTheConsolesOpenOnAndExitsOnceClosed) {
   constexpr std::uint32_t kCount = 500;
-  SimulatorProcess simulator({"--generate", "--count", std::to_string(kCount), "--mix", "tTeE", "--exit-when-done"});
-  OpenOnSimulator(simulator);
+  SimulatorProcess simulator(
+      {"--generate", "--count", std::to_string(kCount), "--mix", "tTeE", "--exit-when-done"});
+  ASSERT_NO_FATAL_FAILURE(OpenOnSimulator(simulator));
   const std::vector<std::string> lines = ReceiveLines(kCount);
   ASSERT_EQ(lines.size(), kCount);
   for (std::uint32_t i = 0; i < kCount; ++i) {
@@ -141,22 +148,23 @@ TEST(SimulatorProgram, GeneratesNumberedFramesFromTheConsolesOpenOnAndExitsWhenD
     const auto mark = simulator::SequenceOf(decoded.message);
     ASSERT_TRUE(mark && mark->Matches(i)) << "line " << i << ": " << lines[i];
   }
-  EXPECT_EQ(simulator.WaitExit(), 0);
   EXPECT_EQ(UartClose(kPort), UART_OK);
+  EXPECT_EQ(simulator.WaitExit(), 0);
 }
 
-TEST(SimulatorProgram, ReplaysAFileAsWrittenAtItsPace) {
+TEST_F(SimulatorProgram, ReplaysAFileAsWrittenAtItsPace) {
   const std::string script = TempFile("replay");
   std::ofstream(script) << "# a capture\nt1230\n+50 T1238\n\n+0 not a CAN line\n+20 e000001232AABB\n";
   SimulatorProcess simulator({"--replay", script, "--exit-when-done"});
-  OpenOnSimulator(simulator);
-  EXPECT_EQ(ReceiveLines(4), (std::vector<std::string>{"t1230", "T1238", "not a CAN line", "e000001232AABB"}));
-  EXPECT_EQ(simulator.WaitExit(), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenOnSimulator(simulator));
+  EXPECT_EQ(ReceiveLines(4),
+            (std::vector<std::string>{"t1230", "T1238", "not a CAN line", "e000001232AABB"}));
   EXPECT_EQ(UartClose(kPort), UART_OK);
+  EXPECT_EQ(simulator.WaitExit(), 0);
   std::remove(script.c_str());
 }
 
-TEST(SimulatorProgram, RefusesAWrongCommandLine) {
+TEST_F(SimulatorProgram, RefusesAWrongCommandLine) {
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
            {"--mix", "tx"}, {"--rate"}, {"--count", "-3"}, {"--exit-when-done"}, {"--bogus"}}) {
     SimulatorProcess simulator(arguments);

@@ -37,7 +37,8 @@ TEST_F(UartLines, WriteSendsTheTextAndCrInBothModes) {
     const char* text;
     std::int32_t mode;
   };
-  for (const Case& c : {Case{"t1232AABB", 1}, Case{"hello, adapter", 0}, Case{"", 0}, Case{"e1FFFFFFF0", 1}}) {
+  for (const Case& c :
+       {Case{"t1232AABB", 1}, Case{"hello, adapter", 0}, Case{"", 0}, Case{"e1FFFFFFF0", 1}}) {
     ASSERT_EQ(UartWrite(kPort, c.text, c.mode), UART_OK);
     const std::string expected = std::string(c.text) + "\r";
     EXPECT_EQ(peer_.Receive(expected.size()), expected);
@@ -61,7 +62,10 @@ TEST_F(UartLines, ReadDeliversOneLineWithoutTerminatorThenNoLine) {
 }
 
 TEST_F(UartLines, CutsAtCrLfAndBelOnceEachAndSkipsNul) {
-  Deliver(std::string("t1230\rt1231\nt1232\at1233\r\n\r\n\a\nt12\0" "34\r", 36));
+  Deliver(
+      std::string("t1230\rt1231\nt1232\at1233\r\n\r\n\a\nt12\0"
+                  "34\r",
+                  36));
   EXPECT_EQ(ReadAll(), (std::vector<std::string>{"t1230", "t1231", "t1232", "t1233", "t1234"}));
 }
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,10 +41,19 @@ TEST(UartOpen, AnswersNoDeviceForAMissingPathOrANonTerminal) {
 }
 
 TEST(UartOpen, AnswersPermissionDeniedForADeviceWithoutAccess) {
-  if (geteuid() == 0) GTEST_SKIP() << "root has access to every device";
+  constexpr uid_t kNobody = 65534;
   test::PtyPeer peer(kPort);
   ASSERT_EQ(chmod(peer.SlavePath().c_str(), 0), 0);
-  EXPECT_EQ(OpenDefault(kPort), UART_ERR_PERMISSION);
+  const pid_t child = fork();  // root may open anything: the open runs as nobody in a child
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+    _exit(OpenDefault(kPort));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), UART_ERR_PERMISSION);
 }
 
 TEST(UartOpen, CallsOnAClosedPortFailAtOnce) {
@@ -83,9 +93,9 @@ TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
     std::int32_t baud;
     std::uint8_t dataBits, parity, stopBits;
   };
-  const Case refused[] = {{115200, 8, 0, 1}, {115200, 7, 0, 1}, {115200, 5, 0, 2}, {1200, 8, 0, 0},
-                          {100000, 8, 0, 0}, {115200, 4, 0, 0}, {115200, 9, 0, 0}, {115200, 8, 3, 0},
-                          {115200, 8, 0, 3}};
+  const Case refused[] = {{115200, 8, 0, 1}, {115200, 7, 0, 1}, {115200, 5, 0, 2},
+                          {1200, 8, 0, 0},   {100000, 8, 0, 0}, {115200, 4, 0, 0},
+                          {115200, 9, 0, 0}, {115200, 8, 3, 0}, {115200, 8, 0, 3}};
   for (const Case& c : refused) {
     EXPECT_EQ(UartOpen(kPort, c.baud, c.dataBits, c.parity, c.stopBits), UART_ERR_UNSUPPORTED)
         << c.baud << " " << int{c.dataBits} << " " << int{c.parity} << " " << int{c.stopBits};
@@ -104,8 +114,8 @@ TEST(UartOpen, OpensAPtyWithEverySettingTheWindowOffersAndTheDeviceKeepsSpeedAnd
     for (std::uint8_t dataBits = 5; dataBits <= 8; ++dataBits) {
       for (std::uint8_t parity = 0; parity <= 2; ++parity) {
         for (std::uint8_t stopBits = 0; stopBits <= 2; ++stopBits) {
-          SCOPED_TRACE(testing::Message() << rate << " " << int{dataBits} << " " << int{parity} << " "
-                                          << int{stopBits});
+          SCOPED_TRACE(testing::Message()
+                       << rate << " " << int{dataBits} << " " << int{parity} << " " << int{stopBits});
           const bool supported = stopBits == 0 || (stopBits == 1) == (dataBits == 5);
           const std::uint16_t code = UartOpen(kPort, rate, dataBits, parity, stopBits);
           if (!supported) {

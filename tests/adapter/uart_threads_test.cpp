@@ -76,7 +76,8 @@ TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
         if (!progress.wait_for(lock, 30s, [&] { return i - received < kWindow; })) return;
       }
       const CanMessage m = generator.Next();
-      if (UartWrite(kPort, EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data).c_str(), 1) != UART_OK) ++failedWrites;
+      if (UartWrite(kPort, EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data).c_str(), 1) != UART_OK)
+        ++failedWrites;
     }
   });
 

@@ -10,12 +10,12 @@
 #include "platform/gui/dialogs.h"
 
 // A QtTest main() with the console's application object as the Qt application.
-#define CONSOLE_TEST_MAIN(TestObject)              \
-  int main(int argc, char* argv[]) {               \
-    TApplication application;                      \
-    Application->Initialize();                     \
-    TestObject test;                               \
-    return QTest::qExec(&test, argc, argv);        \
+#define CONSOLE_TEST_MAIN(TestObject)       \
+  int main(int argc, char* argv[]) {        \
+    TApplication application;               \
+    Application->Initialize();              \
+    TestObject test;                        \
+    return QTest::qExec(&test, argc, argv); \
   }
 
 struct ShownDialog {

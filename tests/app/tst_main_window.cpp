@@ -44,7 +44,14 @@ const ControlState kInitialControls[] = {
     {CONTROL(Button_OpenCOM), "QPushButton", "GroupBox1", {334, 32, 75, 25}, "Open COM"},
     {CONTROL(Combo_COMPort), "QComboBox", "GroupBox1", {16, 36, 89, 21}, "COM1", true, 0, kPortItems},
     {CONTROL(Combo_COMData), "QComboBox", "GroupBox1", {16, 84, 89, 21}, "8", true, 0, {"5", "6", "7", "8"}},
-    {CONTROL(Combo_COMParity), "QComboBox", "GroupBox1", {120, 84, 89, 21}, "NONE", true, 0, {"NONE", "ODD", "EVEN"}},
+    {CONTROL(Combo_COMParity),
+     "QComboBox",
+     "GroupBox1",
+     {120, 84, 89, 21},
+     "NONE",
+     true,
+     0,
+     {"NONE", "ODD", "EVEN"}},
     {CONTROL(Combo_COMStop), "QComboBox", "GroupBox1", {224, 84, 89, 21}, "1", true, 0, {"1", "1.5", "2"}},
     {CONTROL(Combo_COMBaud), "QComboBox", "GroupBox1", {120, 36, 89, 21}, "115200", true, 0, kBaudItems},
     {CONTROL(Label1), "QLabel", "GroupBox1", {16, 20, 46, 13}, "COM Port"},
@@ -101,7 +108,8 @@ QStringList Items(const QComboBox* box) {
   return items;
 }
 
-// A receive worker stand-in: polls the port until asked to stop.
+// A receive worker stand-in: polls the port every millisecond and, like a
+// worker caught in the middle of a pass, polls once more after the stop request.
 class PollingWorker : public TThread {
  public:
   explicit PollingWorker(std::int8_t port) : port_(port) { Resume(); }
@@ -109,8 +117,10 @@ class PollingWorker : public TThread {
 
  protected:
   void Execute() override {
-    while (!Terminated()) {
+    for (;;) {
+      const bool stopRequested = Terminated();
       UartDataWaiting(port_);
+      if (stopRequested) return;
       Sleep(1);
     }
   }
@@ -121,8 +131,8 @@ class PollingWorker : public TThread {
 
 // The five settings as one comparable value.
 std::vector<std::int64_t> Settings() {
-  return {SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits, SerialSettings.COMParity,
-          SerialSettings.COMStopBits};
+  return {SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits,
+          SerialSettings.COMParity, SerialSettings.COMStopBits};
 }
 
 std::vector<std::string> Ops(const std::vector<uart_recorder::Call>& calls) {
@@ -146,7 +156,7 @@ class TestMainWindow : public QObject {
   void init() {
     uart_recorder::Reset();
     SerialSettings = {5, 9600, 5, 2, 2};  // not the defaults: the window must set them
-    COMOpen = 1;                           // the window must clear it
+    COMOpen = 1;                          // the window must clear it
     dialogs.Install();
     Application->CreateForm(Form1);
     QVERIFY(Form1);
@@ -207,7 +217,8 @@ class TestMainWindow : public QObject {
 
   void listViewStartsAsDescribed() {
     QTableWidget* list = Form1->ListView1;
-    const QStringList captions{"No.", "Mode", "ID", "RTR", "DLen", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+    const QStringList captions{"No.", "Mode", "ID", "RTR", "DLen", "D0", "D1",
+                               "D2",  "D3",   "D4", "D5",  "D6",   "D7"};
     QCOMPARE(list->columnCount(), 13);
     for (int column = 0; column < 13; ++column) {
       QTableWidgetItem* header = list->horizontalHeaderItem(column);
@@ -249,10 +260,10 @@ class TestMainWindow : public QObject {
     const QStringList sendFields{"Edit_MsgID", "Edit_MODE", "Edit_RTR", "Edit_DLC", "Edit_D0", "Edit_D1",
                                  "Edit_D2",    "Edit_D3",   "Edit_D4",  "Edit_D5",  "Edit_D6", "Edit_D7"};
     QTest::newRow("port closed") << false
-                                 << QStringList{"Button_OpenCOM", "Combo_COMPort", "Combo_COMData",
+                                 << QStringList{"Button_OpenCOM",  "Combo_COMPort", "Combo_COMData",
                                                 "Combo_COMParity", "Combo_COMStop", "Combo_COMBaud"} +
-                                        sendFields + QStringList{"SendEdit", "CANCheckBox", "Button_Clear",
-                                                                 "Button_Exit"};
+                                        sendFields +
+                                        QStringList{"SendEdit", "CANCheckBox", "Button_Clear", "Button_Exit"};
     QTest::newRow("port open") << true
                                << QStringList{"Button_CloseCOM"} + sendFields +
                                       QStringList{"Button_Send", "SendEdit", "CANCheckBox", "Button_Clear",
@@ -318,22 +329,28 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("index");
     QTest::addColumn<std::vector<std::int64_t>>("settings");
-    QTest::newRow("port item") << "Combo_COMPort" << "COM3" << 2 << std::vector<std::int64_t>{3, 115200, 8, 0, 0};
-    QTest::newRow("port other case") << "Combo_COMPort" << "com4" << 3
-                                     << std::vector<std::int64_t>{4, 115200, 8, 0, 0};
-    QTest::newRow("port no item") << "Combo_COMPort" << "COM10" << -1
-                                  << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
-    QTest::newRow("baud item") << "Combo_COMBaud" << "57600" << 3 << std::vector<std::int64_t>{1, 57600, 8, 0, 0};
-    QTest::newRow("baud no item") << "Combo_COMBaud" << "12345" << -1
-                                  << std::vector<std::int64_t>{1, 921600, 8, 0, 0};
-    QTest::newRow("baud emptied") << "Combo_COMBaud" << "" << -1 << std::vector<std::int64_t>{1, 921600, 8, 0, 0};
-    QTest::newRow("data no item") << "Combo_COMData" << "9" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
-    QTest::newRow("parity item") << "Combo_COMParity" << "EVEN" << 2
-                                 << std::vector<std::int64_t>{1, 115200, 8, 2, 0};
-    QTest::newRow("parity no item") << "Combo_COMParity" << "MARK" << -1
-                                    << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
-    QTest::newRow("stop item") << "Combo_COMStop" << "1.5" << 1 << std::vector<std::int64_t>{1, 115200, 8, 0, 1};
-    QTest::newRow("stop no item") << "Combo_COMStop" << "3" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
+    QTest::newRow("port item") << "Combo_COMPort"
+                               << "COM3" << 2 << std::vector<std::int64_t>{3, 115200, 8, 0, 0};
+    QTest::newRow("port other case") << "Combo_COMPort"
+                                     << "com4" << 3 << std::vector<std::int64_t>{4, 115200, 8, 0, 0};
+    QTest::newRow("port no item") << "Combo_COMPort"
+                                  << "COM10" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
+    QTest::newRow("baud item") << "Combo_COMBaud"
+                               << "57600" << 3 << std::vector<std::int64_t>{1, 57600, 8, 0, 0};
+    QTest::newRow("baud no item") << "Combo_COMBaud"
+                                  << "12345" << -1 << std::vector<std::int64_t>{1, 921600, 8, 0, 0};
+    QTest::newRow("baud emptied") << "Combo_COMBaud"
+                                  << "" << -1 << std::vector<std::int64_t>{1, 921600, 8, 0, 0};
+    QTest::newRow("data no item") << "Combo_COMData"
+                                  << "9" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
+    QTest::newRow("parity item") << "Combo_COMParity"
+                                 << "EVEN" << 2 << std::vector<std::int64_t>{1, 115200, 8, 2, 0};
+    QTest::newRow("parity no item") << "Combo_COMParity"
+                                    << "MARK" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
+    QTest::newRow("stop item") << "Combo_COMStop"
+                               << "1.5" << 1 << std::vector<std::int64_t>{1, 115200, 8, 0, 1};
+    QTest::newRow("stop no item") << "Combo_COMStop"
+                                  << "3" << -1 << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
   }
   void typedTextSelectsMatchingItemOrNone() {
     QFETCH(QString, box);
@@ -358,15 +375,17 @@ class TestMainWindow : public QObject {
   void openComHandsSettingsToOpen_data() {
     QTest::addColumn<std::vector<int>>("selections");  // port, baud, data, parity, stop; -1 leaves the box
     QTest::addColumn<std::vector<std::int64_t>>("arguments");
-    QTest::newRow("defaults") << std::vector<int>{-1, -1, -1, -1, -1} << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
+    QTest::newRow("defaults") << std::vector<int>{-1, -1, -1, -1, -1}
+                              << std::vector<std::int64_t>{1, 115200, 8, 0, 0};
     QTest::newRow("chosen") << std::vector<int>{8, 0, 2, 1, 2} << std::vector<std::int64_t>{9, 9600, 7, 1, 2};
-    QTest::newRow("1.5 stop bits") << std::vector<int>{2, 7, 0, 2, 1} << std::vector<std::int64_t>{3, 921600, 5, 2, 1};
+    QTest::newRow("1.5 stop bits") << std::vector<int>{2, 7, 0, 2, 1}
+                                   << std::vector<std::int64_t>{3, 921600, 5, 2, 1};
   }
   void openComHandsSettingsToOpen() {
     QFETCH(std::vector<int>, selections);
     QFETCH(std::vector<std::int64_t>, arguments);
-    QComboBox* boxes[] = {Form1->Combo_COMPort, Form1->Combo_COMBaud, Form1->Combo_COMData, Form1->Combo_COMParity,
-                          Form1->Combo_COMStop};
+    QComboBox* boxes[] = {Form1->Combo_COMPort, Form1->Combo_COMBaud, Form1->Combo_COMData,
+                          Form1->Combo_COMParity, Form1->Combo_COMStop};
     for (int i = 0; i < 5; ++i) {
       if (selections[i] >= 0) boxes[i]->setCurrentIndex(selections[i]);
     }
@@ -511,17 +530,19 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QByteArray>("description");
     QTest::addColumn<QString>("message");
     const auto without = [](const char* name) { return DescriptionWithout(name); };
-    QTest::newRow("first control") << without("Button_Exit")
-                                   << "The window description \"TFORM1\" has no QPushButton named \"Button_Exit\"";
-    QTest::newRow("label in a group") << without("Label5")
-                                      << "The window description \"TFORM1\" has no QLabel named \"Label5\"";
-    QTest::newRow("last control") << without("Button_Clear")
-                                  << "The window description \"TFORM1\" has no QPushButton named \"Button_Clear\"";
+    QTest::newRow("first control")
+        << without("Button_Exit")
+        << "The window description \"TFORM1\" has no QPushButton named \"Button_Exit\"";
+    QTest::newRow("label in a group")
+        << without("Label5") << "The window description \"TFORM1\" has no QLabel named \"Label5\"";
+    QTest::newRow("last control")
+        << without("Button_Clear")
+        << "The window description \"TFORM1\" has no QPushButton named \"Button_Clear\"";
     QTest::newRow("list of another kind")
         << ReadFormDescriptionResource("TFORM1").replace("class=\"QTableWidget\"", "class=\"QListWidget\"")
         << "The window description \"TFORM1\" has no QTableWidget named \"ListView1\"";
-    QTest::newRow("not a description") << QByteArray("<ui version=\"4.0\"><widget")
-                                       << "The window description \"TFORM1\" cannot be read";
+    QTest::newRow("not a description")
+        << QByteArray("<ui version=\"4.0\"><widget") << "The window description \"TFORM1\" cannot be read";
   }
   void missingControlFailsCreateForm() {
     QFETCH(QByteArray, description);
@@ -544,8 +565,8 @@ class TestMainWindow : public QObject {
   static void VerifyConnectionShown(bool open) {
     QCOMPARE(Form1->Button_OpenCOM->isEnabled(), !open);
     QCOMPARE(Form1->Button_CloseCOM->isEnabled(), open);
-    for (QComboBox* box : {Form1->Combo_COMPort, Form1->Combo_COMBaud, Form1->Combo_COMData, Form1->Combo_COMParity,
-                           Form1->Combo_COMStop}) {
+    for (QComboBox* box : {Form1->Combo_COMPort, Form1->Combo_COMBaud, Form1->Combo_COMData,
+                           Form1->Combo_COMParity, Form1->Combo_COMStop}) {
       QCOMPARE(box->isEnabled(), !open);
     }
     QCOMPARE(Form1->Button_Send->isEnabled(), open);

@@ -40,7 +40,8 @@ class TestPlatformGui : public QObject {
     QTest::newRow("Exception") << std::function<void()>([] { throw Exception("Receiver failed"); })
                                << "Receiver failed";
     QTest::newRow("other standard exception")
-        << std::function<void()>([] { throw std::out_of_range("index 9 out of range"); }) << "index 9 out of range";
+        << std::function<void()>([] { throw std::out_of_range("index 9 out of range"); })
+        << "index 9 out of range";
     QTest::newRow("anything else") << std::function<void()>([] { throw 'x'; }) << "";
   }
   void eventHandlerExceptionIsShownAndLoopGoesOn() {

@@ -15,9 +15,12 @@ class TestStartup : public QObject {
     QTest::newRow("control missing from the description")
         << "missing-control"
         << "error: The window description \"TFORM1\" has no QComboBox named \"Combo_COMStop\"\n";
-    QTest::newRow("exception of another kind") << "foreign-exception" << "error: \n";
-    QTest::newRow("close box, port closed") << "close-box" << "";
-    QTest::newRow("Exit, port closed") << "exit-button" << "";
+    QTest::newRow("exception of another kind") << "foreign-exception"
+                                               << "error: \n";
+    QTest::newRow("close box, port closed") << "close-box"
+                                            << "";
+    QTest::newRow("Exit, port closed") << "exit-button"
+                                       << "";
   }
   void programEndsWithZero() {
     QFETCH(QString, probe);

@@ -1,0 +1,232 @@
+// The received message list on the real widgets: the cells of a row, the
+// numbering, Clear, the 500-row cap and the one-row scroll step.
+
+#include <QScrollBar>
+
+#include "app/Unit1.h"
+#include "app/received_list.h"
+#include "tests/app/console_test_main.h"
+#include "tests/uart_recorder/uart_recorder.h"
+
+namespace {
+
+CanMessage Message(std::uint16_t mode, std::uint32_t id, std::uint16_t rtr, std::uint16_t dlc,
+                   std::array<std::uint8_t, 8> data = {}) {
+  return CanMessage{mode, id, rtr, dlc, data};
+}
+
+const CanMessage kAnyMessage = Message(0, 0x123, 0, 2, {0x11, 0x22});
+
+QStringList RowTexts(int row) {
+  QStringList texts;
+  for (int column = 0; column < Form1->ListView1->columnCount(); ++column) {
+    const QTableWidgetItem* cell = Form1->ListView1->item(row, column);
+    texts << (cell ? cell->text() : QString("<no cell>"));
+  }
+  return texts;
+}
+
+QStringList Numbers() {
+  QStringList numbers;
+  for (int row = 0; row < Form1->ListView1->rowCount(); ++row) numbers << Form1->ListView1->item(row, 0)->text();
+  return numbers;
+}
+
+int RowComplete() { return Form1->ListView1->property("RowComplete").toInt(); }
+
+void AddRows(int count) {
+  for (int i = 0; i < count; ++i) AddReceivedRow(kAnyMessage);
+}
+
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// Rows that fit whole into the list's viewport.
+int FullyVisibleRows(const QTableWidget* list) { return list->viewport()->height() / list->rowHeight(0); }
+
+bool LastRowFullyVisible(const QTableWidget* list) {
+  const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
+  return list->viewport()->rect().contains(last);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CanMessage)
+
+class TestReceivedList : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    uart_recorder::Reset();
+    dialogs.Install();
+    RecvCount = 0;  // as at program start
+    Application->CreateForm(Form1);
+    QVERIFY(Form1);
+  }
+
+  void cleanup() {
+    delete Form1;
+    Form1 = nullptr;
+    RecvThread.reset();
+    dialogs.shown.clear();
+  }
+
+  void rowShowsTheMessage_data() {
+    QTest::addColumn<CanMessage>("message");
+    QTest::addColumn<QStringList>("cells");
+    const QString _ = " ";
+    QTest::newRow("extended data frame, three bytes")
+        << Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF, 0x55})
+        << QStringList{"0", "29-Bit", "1ABCDEF", "N", "3", "01", "A0", "FF", _, _, _, _, _};
+    QTest::newRow("standard remote frame shows no data")
+        << Message(0, 0x123, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8})
+        << QStringList{"0", "11-Bit", "123", "Y", "8", _, _, _, _, _, _, _, _};
+    QTest::newRow("identifier without zeros, DLC 0")
+        << Message(0, 0x005, 0, 0, {0x0A}) << QStringList{"0", "11-Bit", "5", "N", "0", _, _, _, _, _, _, _, _};
+    QTest::newRow("DLC 9 as decoded, eight data cells")
+        << Message(1, 0xFFFFFFFF, 0, 9, {0x0A, 0xFF, 0, 1, 2, 3, 4, 5})
+        << QStringList{"0", "29-Bit", "FFFFFFFF", "N", "9", "0A", "FF", "00", "01", "02", "03", "04", "05"};
+  }
+  void rowShowsTheMessage() {
+    QFETCH(CanMessage, message);
+    QFETCH(QStringList, cells);
+    AddReceivedRow(message);
+    QCOMPARE(Form1->ListView1->rowCount(), 1);
+    QCOMPARE(RowTexts(0), cells);
+    for (int column = 0; column < cells.size(); ++column) {  // cells line up with their headers
+      const int header = Form1->ListView1->horizontalHeaderItem(column)->textAlignment();
+      QCOMPARE(Form1->ListView1->item(0, column)->textAlignment(), header);
+    }
+  }
+
+  void rowsAreNumberedFromZero() {
+    QCOMPARE(RowComplete(), 0);
+    AddRows(3);
+    QCOMPARE(Numbers(), (QStringList{"0", "1", "2"}));
+    QCOMPARE(RecvCount, 3);
+    QCOMPARE(RowComplete(), 1);
+  }
+
+  // While the row is appended the flag is 0 and the number not yet counted.
+  void rowIsFlaggedCompleteOnlyOnceFilled() {
+    AddRows(2);
+    int flagWhileAppending = -1;
+    int countWhileAppending = -1;
+    connect(Form1->ListView1->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+      flagWhileAppending = RowComplete();
+      countWhileAppending = RecvCount;
+    });
+    AddReceivedRow(kAnyMessage);
+    QCOMPARE(flagWhileAppending, 0);
+    QCOMPARE(countWhileAppending, 2);
+    QCOMPARE(RowComplete(), 1);
+    QCOMPARE(RecvCount, 3);
+  }
+
+  void clearBeforeAnyRowChangesNothing() {
+    Click(Form1->Button_Clear);
+    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RecvCount, 0);
+    QCOMPARE(RowComplete(), 0);
+    AddReceivedRow(kAnyMessage);
+    QCOMPARE(Numbers(), QStringList{"0"});
+  }
+
+  void clearEmptiesTheListWithPortOpenOrClosed_data() {
+    QTest::addColumn<bool>("portOpen");
+    QTest::newRow("port closed") << false;
+    QTest::newRow("port open") << true;
+  }
+  void clearEmptiesTheListWithPortOpenOrClosed() {
+    QFETCH(bool, portOpen);
+    if (portOpen) Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), portOpen ? 1 : 0);
+    AddRows(4);
+    Click(Form1->Button_Clear);
+    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RecvCount, 0);
+    QCOMPARE(RowComplete(), 1);
+    Click(Form1->Button_Clear);  // again, harmlessly
+    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    AddRows(2);
+    QCOMPARE(Numbers(), (QStringList{"0", "1"}));
+  }
+
+  // Clear acts only on a complete row (the flag the list carries).
+  void clearWaitsForACompleteRow() {
+    AddRows(2);
+    Form1->ListView1->setProperty("RowComplete", 0);
+    Click(Form1->Button_Clear);
+    QCOMPARE(Form1->ListView1->rowCount(), 2);
+    QCOMPARE(RecvCount, 2);
+  }
+
+  void the501stRowEmptiesTheList() {
+    AddRows(kReceivedRowCap);
+    QTableWidget* list = Form1->ListView1;
+    QCOMPARE(list->rowCount(), 500);
+    QCOMPARE(list->item(0, 0)->text(), QString("0"));
+    QCOMPARE(list->item(499, 0)->text(), QString("499"));
+    QCOMPARE(RecvCount, 500);
+
+    AddReceivedRow(kAnyMessage);
+    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(RecvCount, 0);
+    QCOMPARE(RowComplete(), 1);
+
+    AddReceivedRow(Message(0, 0x7FF, 0, 0));
+    QCOMPARE(RowTexts(0), (QStringList{"0", "11-Bit", "7FF", "N", "0", " ", " ", " ", " ", " ", " ", " ", " "}));
+  }
+
+  void rowsCarryOverCloseAndOpenCom() {
+    Click(Form1->Button_OpenCOM);
+    AddRows(3);
+    Click(Form1->Button_CloseCOM);
+    QCOMPARE(COMOpen.load(), 0);
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), 1);
+    QCOMPARE(Numbers(), (QStringList{"0", "1", "2"}));
+    AddReceivedRow(kAnyMessage);
+    QCOMPARE(Numbers(), (QStringList{"0", "1", "2", "3"}));
+    QCOMPARE(RowComplete(), 1);
+  }
+
+  // Once the rows overflow the view, every row moves it down by one row, also
+  // when rows arrive faster than the event loop lays the view out.
+  void eachRowScrollsTheViewOneRow_data() {
+    QTest::addColumn<bool>("eventsBetweenRows");
+    QTest::newRow("rows in a burst") << false;
+    QTest::newRow("events between rows") << true;
+  }
+  void eachRowScrollsTheViewOneRow() {
+    QFETCH(bool, eventsBetweenRows);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTableWidget* list = Form1->ListView1;
+    QCOMPARE(list->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    QScrollBar* bar = list->verticalScrollBar();
+    AddReceivedRow(kAnyMessage);
+    const int visible = FullyVisibleRows(list);
+    QVERIFY2(visible >= 3, qPrintable(QString::number(visible)));
+
+    for (int rows = 2; rows <= visible + 20; ++rows) {
+      AddReceivedRow(kAnyMessage);
+      if (eventsBetweenRows) QCoreApplication::processEvents();
+      QCOMPARE(bar->value(), std::max(0, rows - visible));
+      QVERIFY2(LastRowFullyVisible(list), qPrintable(QString("%1 rows").arg(rows)));
+    }
+
+    // The operator scrolled back to the top: the next row moves the view one row, not to the end.
+    bar->setValue(0);
+    AddReceivedRow(kAnyMessage);
+    QCOMPARE(bar->value(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->rowAt(0), 1);
+  }
+
+ private:
+  DialogRecorder dialogs;
+};
+
+CONSOLE_TEST_MAIN(TestReceivedList)
+#include "tst_received_list.moc"
