@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 
