@@ -5,12 +5,13 @@
 #include <initializer_list>
 
 #include "adapter/uart.h"
+#include "app/received_list.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
 TForm1* Form1 = nullptr;
 std::atomic<std::uint8_t> COMOpen{0};
-std::unique_ptr<TThread> RecvThread;
+std::unique_ptr<TMyThread> RecvThread;
 TSerialSettings SerialSettings{};
 
 namespace {
@@ -148,6 +149,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
   if (result == 0) {
     COMOpen = 1;
     ShowConnection(true);
+    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, RowSink());
   } else {
     COMOpen = 0;
     ShowConnection(false);
@@ -187,6 +189,15 @@ void TForm1::ShowConnection(bool open) {
     box->setEnabled(!open);
   }
   Button_Send->setEnabled(open);
+}
+
+// Hands each decoded message to the UI thread, which adds its row. The worker
+// never waits for the UI thread; the window outlives the worker (it joins it
+// before the port closes and before the window goes away).
+TMyThread::MessageSink TForm1::RowSink() {
+  return [this](CanMessage message) {
+    QMetaObject::invokeMethod(this, [message] { AddReceivedRow(message); }, Qt::QueuedConnection);
+  };
 }
 
 // Asks the worker to stop and waits until it has ended, so that no worker call

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "can/receive_worker.h"
 #include "platform/gui/form.h"
-#include "platform/thread.h"
 
 // The five serial line settings; COMPort is the port of every library call.
 struct TSerialSettings {
@@ -102,6 +102,7 @@ class TForm1 : public TForm {
   void BindEvents();
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
+  TMyThread::MessageSink RowSink();
   void StopReceiveWorker();
   void ShutDownConnection();
 };
@@ -110,5 +111,5 @@ extern TForm1* Form1;
 // 1 from a successful Open COM until Close COM or Exit, else 0; the receive worker reads it.
 extern std::atomic<std::uint8_t> COMOpen;
 // The receive worker of the open port, or nothing.
-extern std::unique_ptr<TThread> RecvThread;
+extern std::unique_ptr<TMyThread> RecvThread;
 extern TSerialSettings SerialSettings;

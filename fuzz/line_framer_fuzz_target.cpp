@@ -89,7 +89,8 @@ bool SameMessage(const CanMessage& sent, const CanMessage& received) {
   const std::uint32_t cap = sent.Mode == 0 ? 0x7FF : 0x1FFFFFFF;
   return received.Mode == sent.Mode && received.RTR == sent.RTR && received.DLC == sent.DLC &&
          received.ID == std::min(sent.ID, cap) &&
-         (sent.RTR != 0 || std::equal(sent.Data.begin(), sent.Data.begin() + sent.DLC, received.Data.begin()));
+         (sent.RTR != 0 ||
+          std::equal(sent.Data.begin(), sent.Data.begin() + sent.DLC, received.Data.begin()));
 }
 
 std::string Encode(const CanMessage& m) { return EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data); }

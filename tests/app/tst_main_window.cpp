@@ -108,27 +108,6 @@ QStringList Items(const QComboBox* box) {
   return items;
 }
 
-// A receive worker stand-in: polls the port every millisecond and, like a
-// worker caught in the middle of a pass, polls once more after the stop request.
-class PollingWorker : public TThread {
- public:
-  explicit PollingWorker(std::int8_t port) : port_(port) { Resume(); }
-  ~PollingWorker() override { WaitFor(); }
-
- protected:
-  void Execute() override {
-    for (;;) {
-      const bool stopRequested = Terminated();
-      UartDataWaiting(port_);
-      if (stopRequested) return;
-      Sleep(1);
-    }
-  }
-
- private:
-  const std::int8_t port_;
-};
-
 // The five settings as one comparable value.
 std::vector<std::int64_t> Settings() {
   return {SerialSettings.COMPort, SerialSettings.COMBaud, SerialSettings.COMDataBits,
@@ -138,6 +117,15 @@ std::vector<std::int64_t> Settings() {
 std::vector<std::string> Ops(const std::vector<uart_recorder::Call>& calls) {
   std::vector<std::string> ops;
   for (const auto& call : calls) ops.push_back(call.op);
+  return ops;
+}
+
+// The calls of the UI thread, without the receive worker's polls.
+std::vector<std::string> UiOps(const std::vector<uart_recorder::Call>& calls) {
+  std::vector<std::string> ops;
+  for (const auto& call : calls) {
+    if (call.op != "waiting" && call.op != "read") ops.push_back(call.op);
+  }
   return ops;
 }
 
@@ -455,8 +443,9 @@ class TestMainWindow : public QObject {
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 1000 && elapsed < 5000, qPrintable(QString::number(elapsed)));
     QVERIFY(!Form1->isVisible());
-    QCOMPARE(Ops(uart_recorder::Calls()), (std::vector<std::string>{"open", "close"}));
-    QCOMPARE(uart_recorder::Calls()[1].port, 1);
+    QCOMPARE(UiOps(uart_recorder::Calls()), (std::vector<std::string>{"open", "close"}));
+    QCOMPARE(uart_recorder::CallsOf("close")[0].port, 1);
+    QCOMPARE(uart_recorder::Calls().back().op, std::string("close"));
     QCOMPARE(COMOpen.load(), 0);
     VerifyConnectionShown(true);  // Exit changes no control
   }
@@ -467,11 +456,13 @@ class TestMainWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     Form1->windowHandle()->close();  // as the window system's close does
     QVERIFY(!Form1->isVisible());
-    QCOMPARE(Ops(uart_recorder::Calls()), (std::vector<std::string>{"open", "close"}));
+    QCOMPARE(UiOps(uart_recorder::Calls()), (std::vector<std::string>{"open", "close"}));
+    QCOMPARE(uart_recorder::Calls().back().op, std::string("close"));
     QCOMPARE(COMOpen.load(), 0);
+    const std::size_t callsAtClose = uart_recorder::Calls().size();
     delete Form1;  // destroying the closed window calls nothing more
     Form1 = nullptr;
-    QCOMPARE(uart_recorder::Calls().size(), std::size_t{2});
+    QCOMPARE(uart_recorder::Calls().size(), callsAtClose);
   }
 
   void workerStopsBeforePortCloses_data() {
@@ -485,7 +476,7 @@ class TestMainWindow : public QObject {
     Click(Form1->Button_OpenCOM);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    RecvThread = std::make_unique<PollingWorker>(SerialSettings.COMPort);
+    QVERIFY(RecvThread);  // Open COM started the receive worker
     QTRY_VERIFY(uart_recorder::CallsOf("waiting").size() >= 3);
     shutDown();
     QVERIFY(!RecvThread);
