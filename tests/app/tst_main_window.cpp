@@ -412,14 +412,14 @@ class TestMainWindow : public QObject {
     Form1->Combo_COMPort->setCurrentIndex(4);
     Click(Form1->Button_OpenCOM);
     Click(Form1->Button_CloseCOM);
-    const auto calls = uart_recorder::Calls();
-    QCOMPARE(Ops(calls), (std::vector<std::string>{"open", "close"}));
-    QCOMPARE(calls[1].port, 5);
-    QVERIFY(calls[1].portWasOpen);
+    QCOMPARE(UiOps(uart_recorder::Calls()), (std::vector<std::string>{"open", "close"}));
+    const auto closes = uart_recorder::CallsOf("close");
+    QCOMPARE(closes[0].port, 5);
+    QVERIFY(closes[0].portWasOpen);
     QCOMPARE(COMOpen.load(), 0);
     VerifyConnectionShown(false);
     Click(Form1->Button_OpenCOM);  // and the port can be opened again
-    QCOMPARE(Ops(uart_recorder::Calls()), (std::vector<std::string>{"open", "close", "open"}));
+    QCOMPARE(UiOps(uart_recorder::Calls()), (std::vector<std::string>{"open", "close", "open"}));
     QCOMPARE(COMOpen.load(), 1);
   }
 
