@@ -2,6 +2,7 @@
 #include "app/received_list.h"
 
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/Unit1.h"
 #include "can/received_row.h"
@@ -26,13 +27,17 @@ QTableWidgetItem* Cell(const QTableWidget* list, int column, const std::string& 
   return cell;
 }
 
-// Moves the view down by one row (the scroll bar steps by whole rows). The
-// view updates its scroll range only later, from the event loop; bringing it
-// up to date first lets the step reach the row just appended. For a table
-// this sets the header and scroll bar geometry only, whatever the row count.
+// Moves the view down by one row: the scroll bar steps by whole rows. The view
+// updates its scroll range only later, from the event loop, so the range first
+// takes in the row just appended; with rows of equal height the last row shows
+// once the view starts at (rows) - (rows that fit). Qt's own update later finds
+// the same range. Constant work, whatever the row count.
 void ScrollOneRow(QTableWidget* list) {
-  list->doItemsLayout();
-  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QScrollBar* bar = list->verticalScrollBar();
+  const int rows = list->rowCount();
+  const int rowsThatFit = std::max(1, list->viewport()->height() / list->rowHeight(rows - 1));
+  bar->setMaximum(std::max(bar->maximum(), rows - rowsThatFit));
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
 void RemoveAllRows(QTableWidget* list) {

@@ -31,6 +31,7 @@ void TMyThread::Execute() {
   while (!Terminated()) {
     if (portOpen_.load(std::memory_order_acquire) == 1) PollOnce(buffer.data(), outWord);
     Sleep(1);
+    passes_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

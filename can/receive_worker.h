@@ -25,6 +25,9 @@ class TMyThread : public TThread {
             bool createSuspended = false);
   ~TMyThread() override;
 
+  // Passes of the loop so far; read-only, for measuring the pass rate.
+  std::uint64_t Passes() const { return passes_.load(std::memory_order_relaxed); }
+
  protected:
   void Execute() override;
 
@@ -34,4 +37,5 @@ class TMyThread : public TThread {
   const std::atomic<std::uint8_t>& portOpen_;
   const std::int8_t port_;
   const MessageSink deliver_;
+  std::atomic<std::uint64_t> passes_{0};
 };

@@ -215,6 +215,12 @@ class TestReceivedList : public QObject {
       QCOMPARE(bar->value(), std::max(0, rows - visible));
       QVERIFY2(LastRowFullyVisible(list), qPrintable(QString("%1 rows").arg(rows)));
     }
+    // The view's own layout keeps the position.
+    const int position = bar->value();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), position);
+    QCOMPARE(bar->value(), position);
+    QVERIFY(LastRowFullyVisible(list));
 
     // The operator scrolled back to the top: the next row moves the view one row, not to the end.
     bar->setValue(0);
