@@ -1,5 +1,5 @@
 // The cost of one received row on the shown main window (offscreen): AddReceivedRow
-// when the list holds 10, 250 and 500 rows, alone and together with the event
+// for the rows up to 10, 250 and 500 rows (the last three of each), alone and together with the event
 // processing that lays out and repaints the view, and a whole cycle of 501 rows
 // (the last one empties the list). Prints the per-row cost at 500 rows over the
 // cost at 10 rows, which should stay within 1.5.
@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
@@ -42,28 +43,37 @@ void FillList(int rows) {
   QCoreApplication::processEvents();
 }
 
-// The row that makes the list hold `rows` rows; it is removed again, untimed,
-// so that every iteration adds the same row.
+// The last kBatch rows up to `rows` rows, added one by one; they are removed
+// again, untimed, so that every iteration adds the same rows. Each of them
+// overflows the view, so that each scrolls it.
+constexpr int kBatch = 3;
+
 void BM_AddReceivedRow(benchmark::State& state, int rows, bool withEvents) {
-  FillList(rows - 1);
+  FillList(rows - kBatch);
   QTableWidget* list = Form1->ListView1;
   double total = 0;
+  QScrollBar* bar = list->verticalScrollBar();
   for (auto _ : state) {
+    const int position = bar->value();
     const Clock::time_point start = Clock::now();
-    AddReceivedRow(kMessage);
-    if (withEvents) QCoreApplication::processEvents();
+    for (int i = 0; i < kBatch; ++i) {
+      AddReceivedRow(kMessage);
+      if (withEvents) QCoreApplication::processEvents();
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
-    if (list->rowCount() != rows) {
-      state.SkipWithError("unexpected row count");
+    if (list->rowCount() != rows || bar->value() != position + kBatch) {
+      state.SkipWithError("the rows did not each add a row and scroll the view");
       break;
     }
-    list->removeRow(rows - 1);
-    --RecvCount;
+    list->setRowCount(rows - kBatch);
+    RecvCount -= kBatch;
     QCoreApplication::processEvents();
   }
-  PerRowSeconds()[{withEvents, rows}] = total / static_cast<double>(state.iterations());
+  const double perRow = total / static_cast<double>(state.iterations() * kBatch);
+  state.counters["us_per_row"] = perRow * 1e6;
+  PerRowSeconds()[{withEvents, rows}] = perRow;
 }
 
 // 501 rows from an empty list, each handled as its own event would be.
@@ -86,8 +96,8 @@ void BM_Cycle501(benchmark::State& state) {
 void RegisterBenchmarks() {
   for (const bool withEvents : {false, true}) {
     for (const int rows : kMeasuredRows) {
-      const std::string name =
-          std::string(withEvents ? "AddReceivedRowAndEvents" : "AddReceivedRow") + "/rows:" + std::to_string(rows);
+      const std::string name = std::string(withEvents ? "AddReceivedRowAndEvents" : "AddReceivedRow") +
+                               "/rows:" + std::to_string(rows);
       benchmark::RegisterBenchmark(name.c_str(), BM_AddReceivedRow, rows, withEvents)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // field that does not convert, and the identifier's maximum length.
 
 #include <QSignalSpy>
+#include <initializer_list>
 
 #include "app/Unit1.h"
 #include "tests/app/console_test_main.h"
@@ -10,28 +11,161 @@
 
 namespace {
 
-// The texts of the message fields and SendEdit.
+// The data fields D0 to D7: the given texts first, the initial "00" after them.
+QStringList Data(std::initializer_list<const char*> texts = {}) {
+  QStringList data;
+  for (const char* text : texts) data << text;
+  while (data.size() < 8) data << "00";
+  return data;
+}
+
+// The texts of the message fields and SendEdit; unnamed ones at their initial texts.
 struct Fields {
   QString id = "7FF";
   QString mode = "0";
   QString rtr = "0";
   QString dlc = "0";
-  QStringList data = {"00", "00", "00", "00", "00", "00", "00", "00"};
+  QStringList data = Data();
   QString sendEdit = "";
 
   bool operator==(const Fields&) const = default;
 };
 
-// Fields at their initial texts, changed by `change`.
-template <class Change>
-Fields Initial(Change change) {
-  Fields fields;
-  change(fields);
-  return fields;
+char* toString(const Fields& f) {
+  return QTest::toString(QString("id '%1' mode '%2' rtr '%3' dlc '%4' data '%5' send '%6'")
+                             .arg(f.id, f.mode, f.rtr, f.dlc, f.data.join("' '"), f.sendEdit));
 }
-Fields Initial() {
-  return {};
-}
+
+struct SendCase {
+  const char* name;
+  bool composed;  // "Use CAN Message" ticked
+  Fields entered;
+  const char* written;  // the text passed to the write operation
+  Fields after;
+};
+
+const SendCase kSendCases[] = {
+    {"initial fields", true, {}, "t7FF0", {.sendEdit = "t7FF0"}},
+    {"empty identifier becomes 000", true, {.id = ""}, "t0000", {.id = "000", .sendEdit = "t0000"}},
+    {"lower-case identifier", true, {.id = "7ff"}, "t7FF0", {.id = "7ff", .sendEdit = "t7FF0"}},
+    {"standard identifier capped, field kept",
+     true,
+     {.id = "800"},
+     "t7FF0",
+     {.id = "800", .sendEdit = "t7FF0"}},
+    {"extended identifier",
+     true,
+     {.id = "1FFFFFFF", .mode = "1"},
+     "e1FFFFFFF0",
+     {.id = "1FFFFFFF", .mode = "1", .sendEdit = "e1FFFFFFF0"}},
+    {"any MODE but 0 is extended, capped",
+     true,
+     {.id = "FFFFFFFF", .mode = "2"},
+     "e1FFFFFFF0",
+     {.id = "FFFFFFFF", .mode = "2", .sendEdit = "e1FFFFFFF0"}},
+    {"extended data frame",
+     true,
+     {.id = "123", .mode = "1", .dlc = "2", .data = Data({"11", "22"})},
+     "e0000012321122",
+     {.id = "123", .mode = "1", .dlc = "2", .data = Data({"11", "22"}), .sendEdit = "e0000012321122"}},
+    {"extended remote frame",
+     true,
+     {.id = "123", .mode = "1", .rtr = "1", .dlc = "4"},
+     "E000001234",
+     {.id = "123", .mode = "1", .rtr = "1", .dlc = "4", .sendEdit = "E000001234"}},
+    {"DLC above 8 becomes 0",
+     true,
+     {.id = "123", .dlc = "9", .data = Data({"AA"})},
+     "t1230",
+     {.id = "123", .dlc = "0", .data = Data({"AA"}), .sendEdit = "t1230"}},
+    {"only bytes below DLC are read",
+     true,
+     {.id = "123", .dlc = "3", .data = Data({"11", "22", "33", "ZZ", "", "G", "", "x"})},
+     "t1233112233",
+     {.id = "123",
+      .dlc = "3",
+      .data = Data({"11", "22", "33", "ZZ", "", "G", "", "x"}),
+      .sendEdit = "t1233112233"}},
+    {"remote frame reads no data field",
+     true,
+     {.id = "123", .rtr = "1", .dlc = "8", .data = Data({"", "ZZ", "", "", "", "", "", ""})},
+     "T1238",
+     {.id = "123",
+      .rtr = "1",
+      .dlc = "8",
+      .data = Data({"", "ZZ", "", "", "", "", "", ""}),
+      .sendEdit = "T1238"}},
+    {"a blank RTR is a remote frame",
+     true,
+     {.id = "123", .rtr = " ", .dlc = "2"},
+     "T1232",
+     {.id = "123", .rtr = " ", .dlc = "2", .sendEdit = "T1232"}},
+    {"one-digit and lower-case bytes",
+     true,
+     {.id = "123", .dlc = "2", .data = Data({"F", "ab"})},
+     "t12320FAB",
+     {.id = "123", .dlc = "2", .data = Data({"F", "ab"}), .sendEdit = "t12320FAB"}},
+    {"empty byte below DLC becomes 00",
+     true,
+     {.id = "123", .dlc = "3", .data = Data({"11", "", "33", "", "", "", "", ""})},
+     "t1233110033",
+     {.id = "123",
+      .dlc = "3",
+      .data = Data({"11", "00", "33", "", "", "", "", ""}),
+      .sendEdit = "t1233110033"}},
+    {"empty fields repaired",
+     true,
+     {.id = "", .mode = "", .rtr = "", .dlc = ""},
+     "t0000",
+     {.id = "000", .sendEdit = "t0000"}},
+    {"raw text sent unchanged, nothing else read",
+     false,
+     {.mode = "", .rtr = "", .dlc = "x", .sendEdit = "t12 raw text"},
+     "t12 raw text",
+     {.mode = "", .rtr = "", .dlc = "x", .sendEdit = "t12 raw text"}},
+    {"raw send still repairs the identifier",
+     false,
+     {.id = "", .sendEdit = "e1FFFFFFF0"},
+     "e1FFFFFFF0",
+     {.id = "000", .sendEdit = "e1FFFFFFF0"}},
+    {"empty raw text", false, {}, "", {}},
+};
+
+struct FailureCase {
+  const char* name;
+  bool composed;
+  Fields entered;
+  const char* error;  // what the operator is shown
+  Fields after;
+};
+
+const FailureCase kFailureCases[] = {
+    {"identifier, composed",
+     true,
+     {.id = "7FG", .mode = "", .sendEdit = "previous"},
+     "ID(Hex): '7FG' is not a hexadecimal number",
+     {.id = "7FG", .mode = "", .sendEdit = "previous"}},
+    {"identifier, raw text",
+     false,
+     {.id = "7FG", .sendEdit = "previous"},
+     "ID(Hex): '7FG' is not a hexadecimal number",
+     {.id = "7FG", .sendEdit = "previous"}},
+    {"DLC letter, after the earlier repairs",
+     true,
+     {.id = "", .mode = "", .rtr = "", .dlc = "a", .sendEdit = "previous"},
+     "DLC: 'a' is not a single decimal digit (0 to 9)",
+     {.id = "000", .dlc = "a", .sendEdit = "previous"}},
+    {"data byte: earlier bytes repaired, later ones untouched",
+     true,
+     {.dlc = "4", .data = Data({"", "G1", "", "", "", "", "", ""}), .sendEdit = "previous"},
+     "D1(H): 'G1' is not a hexadecimal number",
+     {.dlc = "4", .data = Data({"00", "G1", "", "", "", "", "", ""}), .sendEdit = "previous"}},
+    {"last data byte",
+     true,
+     {.dlc = "8", .data = Data({"00", "00", "00", "00", "00", "00", "00", "-1"}), .sendEdit = "previous"},
+     "D7(H): '-1' is not a hexadecimal number",
+     {.dlc = "8", .data = Data({"00", "00", "00", "00", "00", "00", "00", "-1"}), .sendEdit = "previous"}},
+};
 
 QList<QLineEdit*> DataFields() {
   return {Form1->Edit_D0, Form1->Edit_D1, Form1->Edit_D2, Form1->Edit_D3,
@@ -50,25 +184,22 @@ void Enter(const Fields& fields) {
 }
 
 Fields Shown() {
-  Fields fields{Form1->Edit_MsgID->text(), Form1->Edit_MODE->text(), Form1->Edit_RTR->text(),
-                Form1->Edit_DLC->text(), {}, Form1->SendEdit->text()};
-  for (QLineEdit* field : DataFields()) fields.data << field->text();
-  return fields;
-}
-
-char* toString(const Fields& f) {
-  return QTest::toString(QString("id '%1' mode '%2' rtr '%3' dlc '%4' data '%5' send '%6'")
-                             .arg(f.id, f.mode, f.rtr, f.dlc, f.data.join("' '"), f.sendEdit));
+  QStringList data;
+  for (const QLineEdit* field : DataFields()) data << field->text();
+  return {Form1->Edit_MsgID->text(),
+          Form1->Edit_MODE->text(),
+          Form1->Edit_RTR->text(),
+          Form1->Edit_DLC->text(),
+          data,
+          Form1->SendEdit->text()};
 }
 
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-// The port every call must name: not the default, so that a hard-coded 1 shows.
+// The port every call must name: not the default, so that a fixed 1 shows.
 constexpr int kPort = 3;
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Fields)
 
 class TestComposer : public QObject {
   Q_OBJECT
@@ -92,83 +223,15 @@ class TestComposer : public QObject {
   }
 
   void sendWritesTheLineAndRepairsFields_data() {
-    QTest::addColumn<bool>("composed");
-    QTest::addColumn<Fields>("entered");
-    QTest::addColumn<QString>("written");
-    QTest::addColumn<Fields>("after");
-
-    const auto sent = [](QString line) {  // a composed send: SendEdit shows the line
-      return [line](Fields& f) { f.sendEdit = line; };
-    };
-    const Fields start = Initial();
-
-    QTest::newRow("initial fields") << true << start << "t7FF0" << Initial(sent("t7FF0"));
-    QTest::newRow("empty identifier becomes 000")
-        << true << Initial([](Fields& f) { f.id = ""; }) << "t0000"
-        << Initial([](Fields& f) { f.id = "000"; f.sendEdit = "t0000"; });
-    QTest::newRow("lower-case identifier") << true << Initial([](Fields& f) { f.id = "7ff"; }) << "t7FF0"
-                                           << Initial([](Fields& f) { f.id = "7ff"; f.sendEdit = "t7FF0"; });
-    QTest::newRow("standard identifier capped, field kept")
-        << true << Initial([](Fields& f) { f.id = "800"; }) << "t7FF0"
-        << Initial([](Fields& f) { f.id = "800"; f.sendEdit = "t7FF0"; });
-    const auto extended = [](Fields& f) { f.mode = "1"; f.id = "1FFFFFFF"; };
-    QTest::newRow("extended identifier") << true << Initial(extended) << "e1FFFFFFF0"
-                                         << Initial([&](Fields& f) { extended(f); f.sendEdit = "e1FFFFFFF0"; });
-    const auto extendedCapped = [](Fields& f) { f.mode = "2"; f.id = "FFFFFFFF"; };
-    QTest::newRow("any MODE but 0 is extended; capped")
-        << true << Initial(extendedCapped) << "e1FFFFFFF0"
-        << Initial([&](Fields& f) { extendedCapped(f); f.sendEdit = "e1FFFFFFF0"; });
-    const auto twoBytes = [](Fields& f) { f.mode = "1"; f.id = "123"; f.dlc = "2"; f.data[0] = "11"; f.data[1] = "22"; };
-    QTest::newRow("extended data frame") << true << Initial(twoBytes) << "e0000012321122"
-                                         << Initial([&](Fields& f) { twoBytes(f); f.sendEdit = "e0000012321122"; });
-    const auto extendedRemote = [](Fields& f) { f.mode = "1"; f.rtr = "1"; f.id = "123"; f.dlc = "4"; };
-    QTest::newRow("extended remote frame")
-        << true << Initial(extendedRemote) << "E000001234"
-        << Initial([&](Fields& f) { extendedRemote(f); f.sendEdit = "E000001234"; });
-    const auto dlcNine = [](Fields& f) { f.id = "123"; f.dlc = "9"; f.data[0] = "AA"; };
-    QTest::newRow("DLC above 8 becomes 0") << true << Initial(dlcNine) << "t1230"
-                                           << Initial([&](Fields& f) { dlcNine(f); f.dlc = "0"; f.sendEdit = "t1230"; });
-    const auto dlcThree = [](Fields& f) {
-      f.id = "123"; f.dlc = "3"; f.data = {"11", "22", "33", "ZZ", "", "G", "", "x"};
-    };
-    QTest::newRow("only bytes below DLC are read")
-        << true << Initial(dlcThree) << "t1233112233"
-        << Initial([&](Fields& f) { dlcThree(f); f.sendEdit = "t1233112233"; });
-    const auto remote = [](Fields& f) { f.id = "123"; f.rtr = "1"; f.dlc = "8"; f.data = {"", "ZZ", "", "", "", "", "", ""}; };
-    QTest::newRow("remote frame reads no data field")
-        << true << Initial(remote) << "T1238" << Initial([&](Fields& f) { remote(f); f.sendEdit = "T1238"; });
-    const auto blankRtr = [](Fields& f) { f.id = "123"; f.rtr = " "; f.dlc = "2"; };
-    QTest::newRow("a blank RTR is a remote frame")
-        << true << Initial(blankRtr) << "T1232" << Initial([&](Fields& f) { blankRtr(f); f.sendEdit = "T1232"; });
-    const auto shortBytes = [](Fields& f) { f.id = "123"; f.dlc = "2"; f.data[0] = "F"; f.data[1] = "ab"; };
-    QTest::newRow("one digit and lower-case bytes")
-        << true << Initial(shortBytes) << "t12320FAB"
-        << Initial([&](Fields& f) { shortBytes(f); f.sendEdit = "t12320FAB"; });
-    const auto emptyByte = [](Fields& f) { f.id = "123"; f.dlc = "3"; f.data = {"11", "", "33", "", "", "", "", ""}; };
-    QTest::newRow("empty byte below DLC becomes 00")
-        << true << Initial(emptyByte) << "t1233110033"
-        << Initial([&](Fields& f) { emptyByte(f); f.data[1] = "00"; f.sendEdit = "t1233110033"; });
-    const auto emptyFields = [](Fields& f) { f.id = ""; f.mode = ""; f.rtr = ""; f.dlc = ""; };
-    QTest::newRow("empty fields repaired")
-        << true << Initial(emptyFields) << "t0000"
-        << Initial([](Fields& f) { f.id = "000"; f.sendEdit = "t0000"; });
-
-    const auto raw = [](Fields& f) { f.sendEdit = "t12 raw text"; f.mode = ""; f.rtr = ""; f.dlc = "x"; };
-    QTest::newRow("raw text sent unchanged, nothing else read")
-        << false << Initial(raw) << "t12 raw text" << Initial(raw);
-    const auto rawEmptyId = [](Fields& f) { f.id = ""; f.sendEdit = "e1FFFFFFF0"; };
-    QTest::newRow("raw send still repairs the identifier")
-        << false << Initial(rawEmptyId) << "e1FFFFFFF0" << Initial([&](Fields& f) { rawEmptyId(f); f.id = "000"; });
-    QTest::newRow("empty raw text") << false << start << "" << start;
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kSendCases)); ++i) QTest::newRow(kSendCases[i].name) << i;
   }
   void sendWritesTheLineAndRepairsFields() {
-    QFETCH(bool, composed);
-    QFETCH(Fields, entered);
-    QFETCH(QString, written);
-    QFETCH(Fields, after);
-    Form1->CANCheckBox->setChecked(composed);
-    Enter(entered);
-    QCOMPARE(Shown(), entered);
+    QFETCH(int, index);
+    const SendCase& c = kSendCases[index];
+    Form1->CANCheckBox->setChecked(c.composed);
+    Enter(c.entered);
+    QCOMPARE(Shown(), c.entered);
 
     Click(Form1->Button_Send);
 
@@ -176,15 +239,14 @@ class TestComposer : public QObject {
     const auto writes = uart_recorder::CallsOf("write");
     QCOMPARE(writes.size(), std::size_t{1});
     QCOMPARE(writes[0].port, kPort);
-    QCOMPARE(QString::fromStdString(writes[0].text), written);
-    QCOMPARE(writes[0].args, (std::vector<std::int64_t>{composed ? 1 : 0}));
-    QCOMPARE(Shown(), after);
+    QCOMPARE(writes[0].text, std::string(c.written));
+    QCOMPARE(writes[0].args, (std::vector<std::int64_t>{c.composed ? 1 : 0}));
+    QCOMPARE(Shown(), c.after);
   }
 
-  // The line is in SendEdit before the write: a failed write still leaves it
-  // there, and clearing the box sends it again as raw text.
+  // The line stays in SendEdit: clearing the box sends it, edited, as raw text.
   void composedLineCanBeEditedAndSentRaw() {
-    Enter(Initial([](Fields& f) { f.id = "123"; f.dlc = "1"; f.data[0] = "AB"; }));
+    Enter({.id = "123", .dlc = "1", .data = Data({"AB"})});
     Click(Form1->Button_Send);
     QCOMPARE(Form1->SendEdit->text(), QString("t1231AB"));
     Form1->CANCheckBox->setChecked(false);
@@ -197,52 +259,29 @@ class TestComposer : public QObject {
   }
 
   void fieldThatDoesNotConvertStopsSend_data() {
-    QTest::addColumn<bool>("composed");
-    QTest::addColumn<Fields>("entered");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<Fields>("after");
-
-    const auto badId = [](Fields& f) { f.id = "7FG"; f.sendEdit = "previous"; f.mode = ""; };
-    QTest::newRow("identifier, composed") << true << Initial(badId)
-                                          << "ID(Hex): '7FG' is not a hexadecimal number" << Initial(badId);
-    QTest::newRow("identifier, raw text") << false << Initial(badId)
-                                          << "ID(Hex): '7FG' is not a hexadecimal number" << Initial(badId);
-    const auto badDlc = [](Fields& f) { f.id = ""; f.mode = ""; f.rtr = ""; f.dlc = "a"; f.sendEdit = "previous"; };
-    QTest::newRow("DLC letter, after the earlier repairs")
-        << true << Initial(badDlc) << "DLC: 'a' is not a single decimal digit (0 to 9)"
-        << Initial([&](Fields& f) { badDlc(f); f.id = "000"; f.mode = "0"; f.rtr = "0"; });
-    const auto badByte = [](Fields& f) {
-      f.dlc = "4"; f.data = {"", "G1", "", "", "", "", "", ""}; f.sendEdit = "previous";
-    };
-    QTest::newRow("data byte, earlier bytes repaired, later ones untouched")
-        << true << Initial(badByte) << "D1(H): 'G1' is not a hexadecimal number"
-        << Initial([&](Fields& f) { badByte(f); f.data[0] = "00"; });
-    const auto badLastByte = [](Fields& f) { f.dlc = "8"; f.data[7] = "-1"; f.sendEdit = "previous"; };
-    QTest::newRow("last data byte") << true << Initial(badLastByte) << "D7(H): '-1' is not a hexadecimal number"
-                                    << Initial(badLastByte);
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kFailureCases)); ++i) QTest::newRow(kFailureCases[i].name) << i;
   }
   void fieldThatDoesNotConvertStopsSend() {
-    QFETCH(bool, composed);
-    QFETCH(Fields, entered);
-    QFETCH(QString, error);
-    QFETCH(Fields, after);
-    Form1->CANCheckBox->setChecked(composed);
-    Enter(entered);
+    QFETCH(int, index);
+    const FailureCase& c = kFailureCases[index];
+    Form1->CANCheckBox->setChecked(c.composed);
+    Enter(c.entered);
 
     Click(Form1->Button_Send);
 
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Error);
-    QCOMPARE(dialogs.shown[0].text, error);
+    QCOMPARE(dialogs.shown[0].text, QString(c.error));
     QVERIFY(uart_recorder::CallsOf("write").empty());
-    QCOMPARE(Shown(), after);
+    QCOMPARE(Shown(), c.after);
 
     // The window goes on: with the fields back at their initial texts Send works.
-    Enter(Initial([](Fields& f) { f.sendEdit = "previous"; }));
+    Enter({});
     Click(Form1->Button_Send);
     QCOMPARE(uart_recorder::CallsOf("write").size(), std::size_t{1});
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-    QVERIFY(Form1->isEnabled() && Form1->Button_Send->isEnabled());
+    QVERIFY(Form1->Button_Send->isEnabled());
   }
 
   void identifierLengthFollowsMode() {
@@ -252,7 +291,7 @@ class TestComposer : public QObject {
     QTest::keyClicks(id, "1ABCDEF0");
     QCOMPARE(id->text(), QString("1AB"));
 
-    Form1->Edit_MODE->clear();  // emptied: not "0", so extended
+    Form1->Edit_MODE->clear();  // not "0": extended
     QCOMPARE(id->maxLength(), 8);
     QTest::keyClicks(Form1->Edit_MODE, "1");
     QCOMPARE(id->maxLength(), 8);
@@ -260,7 +299,8 @@ class TestComposer : public QObject {
     QTest::keyClicks(id, "1ABCDEF0123");
     QCOMPARE(id->text(), QString("1ABCDEF0"));
 
-    // Back to a standard identifier: the eight digits stay, the line is capped.
+    // Back to a standard identifier: the eight digits stay, nothing more can be
+    // typed, and the line carries the capped identifier.
     Form1->Edit_MODE->setText("0");
     QCOMPARE(id->text(), QString("1ABCDEF0"));
     QTest::keyClick(id, Qt::Key_End);

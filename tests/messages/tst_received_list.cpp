@@ -28,7 +28,8 @@ QStringList RowTexts(int row) {
 
 QStringList Numbers() {
   QStringList numbers;
-  for (int row = 0; row < Form1->ListView1->rowCount(); ++row) numbers << Form1->ListView1->item(row, 0)->text();
+  for (int row = 0; row < Form1->ListView1->rowCount(); ++row)
+    numbers << Form1->ListView1->item(row, 0)->text();
   return numbers;
 }
 
@@ -82,7 +83,8 @@ class TestReceivedList : public QObject {
         << Message(0, 0x123, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8})
         << QStringList{"0", "11-Bit", "123", "Y", "8", _, _, _, _, _, _, _, _};
     QTest::newRow("identifier without zeros, DLC 0")
-        << Message(0, 0x005, 0, 0, {0x0A}) << QStringList{"0", "11-Bit", "5", "N", "0", _, _, _, _, _, _, _, _};
+        << Message(0, 0x005, 0, 0, {0x0A})
+        << QStringList{"0", "11-Bit", "5", "N", "0", _, _, _, _, _, _, _, _};
     QTest::newRow("DLC 9 as decoded, eight data cells")
         << Message(1, 0xFFFFFFFF, 0, 9, {0x0A, 0xFF, 0, 1, 2, 3, 4, 5})
         << QStringList{"0", "29-Bit", "FFFFFFFF", "N", "9", "0A", "FF", "00", "01", "02", "03", "04", "05"};
@@ -175,7 +177,8 @@ class TestReceivedList : public QObject {
     QCOMPARE(RowComplete(), 1);
 
     AddReceivedRow(Message(0, 0x7FF, 0, 0));
-    QCOMPARE(RowTexts(0), (QStringList{"0", "11-Bit", "7FF", "N", "0", " ", " ", " ", " ", " ", " ", " ", " "}));
+    QCOMPARE(RowTexts(0),
+             (QStringList{"0", "11-Bit", "7FF", "N", "0", " ", " ", " ", " ", " ", " ", " ", " "}));
   }
 
   void rowsCarryOverCloseAndOpenCom() {
