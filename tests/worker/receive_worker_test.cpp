@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,36 +12,12 @@
 #include "adapter/uart.h"
 #include "can/can_line.h"
 #include "tests/uart_recorder/uart_recorder.h"
+#include "tests/worker/message_inbox.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 constexpr std::int8_t kPort = 3;
-
-// Collects what the worker hands on, and lets a test wait for it.
-class Inbox {
- public:
-  TMyThread::MessageSink Sink() {
-    return [this](CanMessage m) {
-      std::lock_guard lock(mutex_);
-      messages_.push_back(m);
-      arrived_.notify_all();
-    };
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, 10s, [&] { return messages_.size() >= count; });
-  }
-  std::vector<CanMessage> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<CanMessage> messages_;
-};
 
 bool WaitUntil(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -76,7 +50,7 @@ class ReceiveWorkerTest : public ::testing::Test {
   }
 
   std::atomic<std::uint8_t> portOpen{1};
-  Inbox inbox;
+  MessageInbox inbox;
 };
 
 TEST_F(ReceiveWorkerTest, StopRequestBeforeTheFirstPassMakesNoLibraryCall) {
@@ -92,7 +66,7 @@ TEST_F(ReceiveWorkerTest, PortClosedFlagMakesNoCallButPassesGoOn) {
   portOpen = 0;
   uart_recorder::QueueReceived("t1230");
   TMyThread worker(portOpen, kPort, inbox.Sink());
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitUntil([&] { return worker.Passes() >= 20; }));
   EXPECT_TRUE(uart_recorder::CallsOf("waiting").empty());
   portOpen = 1;  // the loop is still running: polling starts
   ASSERT_TRUE(inbox.WaitFor(1));
