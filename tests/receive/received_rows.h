@@ -1,0 +1,40 @@
+#pragma once
+
+// Reading the window's received list, and pressing its buttons, in the
+// receive tests.
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/Unit1.h"
+#include "can/can_message.h"
+
+inline void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+inline int RowCount() { return Form1->ListView1->rowCount(); }
+
+inline QString CellText(int row, int column) {
+  const QTableWidgetItem* cell = Form1->ListView1->item(row, column);
+  return cell ? cell->text() : QString("<no cell>");
+}
+
+// The texts of the row's cells, "No." first.
+inline QStringList RowTexts(int row) {
+  QStringList texts;
+  for (int column = 0; column < Form1->ListView1->columnCount(); ++column) texts << CellText(row, column);
+  return texts;
+}
+
+// The message a row shows, read back from its cells; blank data cells read as 0.
+inline CanMessage RowMessage(int row) {
+  CanMessage message;
+  message.Mode = CellText(row, 1) == "29-Bit" ? 1 : 0;
+  message.ID = CellText(row, 2).toUInt(nullptr, 16);
+  message.RTR = CellText(row, 3) == "Y" ? 1 : 0;
+  message.DLC = CellText(row, 4).toUShort();
+  for (int i = 0; i < 8; ++i)
+    message.Data[i] = static_cast<std::uint8_t>(CellText(row, 5 + i).toUInt(nullptr, 16));
+  return message;
+}

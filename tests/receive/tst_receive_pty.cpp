@@ -1,0 +1,206 @@
+// The receive path end to end: the window, its worker and the real serial
+// library, with the test playing the adapter on the master of a pseudo-terminal
+// that COM1 points at.
+
+#include <time.h>
+
+#include <QElapsedTimer>
+#include <memory>
+
+#include "adapter/uart.h"
+#include "app/received_list.h"
+#include "tests/adapter/pty_peer.h"
+#include "tests/app/console_test_main.h"
+#include "tests/receive/received_rows.h"
+#include "tests/worker/line_feeder.h"
+#include "tests/worker/numbered_lines.h"
+#include "tests/worker/uart_call_probe.h"
+
+namespace {
+
+constexpr int kPort = 1;  // the window's default port
+constexpr int kWaitMs = 10000;
+
+QStringList Cells(const QString& number, const QStringList& fields) { return QStringList{number} + fields; }
+
+QStringList Numbers() {
+  QStringList numbers;
+  for (int row = 0; row < RowCount(); ++row) numbers << CellText(row, 0);
+  return numbers;
+}
+
+QStringList Identifiers() {
+  QStringList identifiers;
+  for (int row = 0; row < RowCount(); ++row) identifiers << CellText(row, 2);
+  return identifiers;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+class TestReceivePty : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dialogs.Install();
+    RecvCount = 0;  // as at program start
+    adapter = std::make_unique<test::PtyPeer>(kPort);
+    pollsOutsideOpenPortBefore = uart_call_probe::PollsOutsideOpenPort();
+    Application->CreateForm(Form1);
+    QVERIFY(Form1);
+  }
+
+  void cleanup() {
+    delete Form1;  // stops the worker and closes the port if a test left it open
+    Form1 = nullptr;
+    adapter.reset();
+    dialogs.shown.clear();
+    // No poll of this test overlapped or followed a close.
+    QCOMPARE(uart_call_probe::PollsOutsideOpenPort(), pollsOutsideOpenPortBefore);
+  }
+
+  void everyKindOfFrameArrivesAsItsRowInOrder() {
+    const QString _ = " ";
+    const QList<std::pair<QString, QStringList>> frames = {
+        {"t0000", {"11-Bit", "0", "N", "0", _, _, _, _, _, _, _, _}},
+        {"t7FF1AB", {"11-Bit", "7FF", "N", "1", "AB", _, _, _, _, _, _, _}},
+        {"t1ab20aff", {"11-Bit", "1AB", "N", "2", "0A", "FF", _, _, _, _, _, _}},
+        {"t0013010203", {"11-Bit", "1", "N", "3", "01", "02", "03", _, _, _, _, _}},
+        {"t05540A0B0C0D", {"11-Bit", "55", "N", "4", "0A", "0B", "0C", "0D", _, _, _, _}},
+        {"t10051122334455", {"11-Bit", "100", "N", "5", "11", "22", "33", "44", "55", _, _, _}},
+        {"t2006A1A2A3A4A5A6", {"11-Bit", "200", "N", "6", "A1", "A2", "A3", "A4", "A5", "A6", _, _}},
+        {"t3007B1B2B3B4B5B6B7", {"11-Bit", "300", "N", "7", "B1", "B2", "B3", "B4", "B5", "B6", "B7", _}},
+        {"t40081122334455667788",
+         {"11-Bit", "400", "N", "8", "11", "22", "33", "44", "55", "66", "77", "88"}},
+        {"T1230", {"11-Bit", "123", "Y", "0", _, _, _, _, _, _, _, _}},
+        {"T7FF8", {"11-Bit", "7FF", "Y", "8", _, _, _, _, _, _, _, _}},
+        {"e000000000", {"29-Bit", "0", "N", "0", _, _, _, _, _, _, _, _}},
+        {"e01ABCDEF301A0FF", {"29-Bit", "1ABCDEF", "N", "3", "01", "A0", "FF", _, _, _, _, _}},
+        {"e1FFFFFFF8DEADBEEF00112233",
+         {"29-Bit", "1FFFFFFF", "N", "8", "DE", "AD", "BE", "EF", "00", "11", "22", "33"}},
+        {"E000001234", {"29-Bit", "123", "Y", "4", _, _, _, _, _, _, _, _}},
+        {"E1FFFFFFF8", {"29-Bit", "1FFFFFFF", "Y", "8", _, _, _, _, _, _, _, _}},
+    };
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), 1);
+    std::string bytes;
+    for (const auto& frame : frames) bytes += frame.first.toStdString() + '\r';
+    adapter->Send(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), int(frames.size()), kWaitMs);
+    for (int row = 0; row < RowCount(); ++row) {
+      QCOMPARE(RowTexts(row), Cells(QString::number(row), frames[row].second));
+    }
+    QCOMPARE(RecvCount, int(frames.size()));
+  }
+
+  void closeComStopsTheRows() {
+    const std::uint64_t messagesBefore = uart_call_probe::MessageLinesRead();
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), 1);
+    LineFeeder traffic(adapter->Master());
+    QTRY_VERIFY_WITH_TIMEOUT(RowCount() >= 5, kWaitMs);
+    Click(Form1->Button_CloseCOM);
+    QCOMPARE(COMOpen.load(), 0);
+    QVERIFY(!uart_call_probe::PortOpen());
+    // The worker has ended: the rows of the lines it read before are posted; show them now.
+    QCoreApplication::sendPostedEvents(Form1, QEvent::MetaCall);
+    const int rowsAtClose = RowCount();
+    const std::uint64_t pollsAtClose = uart_call_probe::Polls();
+    // One row per message line read, none lost, in order.
+    QCOMPARE(std::uint64_t(rowsAtClose), uart_call_probe::MessageLinesRead() - messagesBefore);
+    for (int row = 0; row < rowsAtClose; ++row) {
+      QCOMPARE(CellText(row, 0), QString::number(row));
+      QCOMPARE(NumberOf(RowMessage(row)).value_or(~0ULL), std::uint64_t(row));
+    }
+    // The adapter keeps sending; nothing may reach the list or the library meanwhile.
+    const std::uint64_t sentAtClose = traffic.Sent();
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.Sent() > sentAtClose, kWaitMs);
+    QTest::qWait(200);
+    QCOMPARE(RowCount(), rowsAtClose);
+    QCOMPARE(uart_call_probe::Polls(), pollsAtClose);
+  }
+
+  void openComAgainContinuesTheNumbering() {
+    Click(Form1->Button_OpenCOM);
+    adapter->Send("t1110\rt2220\rt3330\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 3, kWaitMs);
+    Click(Form1->Button_CloseCOM);
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), 1);
+    QVERIFY(dialogs.shown.empty());
+    adapter->Send("t4440\rt5550\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 5, kWaitMs);
+    QCOMPARE(Numbers(), QStringList({"0", "1", "2", "3", "4"}));
+    QCOMPARE(Identifiers(), QStringList({"111", "222", "333", "444", "555"}));
+  }
+
+  // A line that is no message, or whose fields do not convert, gives no row;
+  // reception goes on.
+  void corruptedLinesAreDroppedAndLaterLinesArrive() {
+    Click(Form1->Button_OpenCOM);
+    adapter->Send("t1230\rt12G0\rt12\rr1230\r t1230\r4560\re0000012X0\rt123A\rt4561AB\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 2, kWaitMs);
+    QCOMPARE(Identifiers(), QStringList({"123", "456"}));
+    QCOMPARE(COMOpen.load(), 1);
+    QVERIFY(Form1->Button_CloseCOM->isEnabled());
+    adapter->Send("T7FF8\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 3, kWaitMs);
+    QCOMPARE(Identifiers(), QStringList({"123", "456", "7FF"}));
+    QCOMPARE(Numbers(), QStringList({"0", "1", "2"}));
+  }
+
+  void unpluggedAdapterNeitherCrashesNorSpinsAndCloseComWorks() {
+    Click(Form1->Button_OpenCOM);
+    adapter->Send("t1230\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 1, kWaitMs);
+    adapter->HangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(uart_call_probe::LastWaitingAnswer(), std::int32_t(-UART_ERR_DISCONNECTED),
+                              kWaitMs);
+
+    // The worker goes on with its passes of a 1 ms sleep each: at most a query
+    // and a read per millisecond, however loaded the machine.
+    QElapsedTimer clock;
+    const std::uint64_t pollsBefore = uart_call_probe::Polls();
+    const double cpuBefore = ProcessCpuSeconds();
+    clock.start();
+    QTest::qWait(1000);
+    const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
+    const qint64 elapsedMs = clock.elapsed();
+    const std::uint64_t polls = uart_call_probe::Polls() - pollsBefore;
+    QVERIFY2(polls > 0, "the worker stopped polling");
+    QVERIFY2(polls <= std::uint64_t(2 * (elapsedMs + 2)),
+             qPrintable(QString("%1 polls in %2 ms").arg(polls).arg(elapsedMs)));
+    QVERIFY2(cpuSeconds < 0.5 * elapsedMs / 1000.0,
+             qPrintable(QString("%1 s of CPU in %2 ms").arg(cpuSeconds).arg(elapsedMs)));
+    QCOMPARE(RowCount(), 1);
+    QCOMPARE(COMOpen.load(), 1);
+
+    Click(Form1->Button_CloseCOM);
+    QCOMPARE(COMOpen.load(), 0);
+    QVERIFY(Form1->Button_OpenCOM->isEnabled());
+    QVERIFY(!RecvThread);
+
+    adapter = std::make_unique<test::PtyPeer>(kPort);  // plugged in again
+    Click(Form1->Button_OpenCOM);
+    QVERIFY(dialogs.shown.empty());
+    QCOMPARE(COMOpen.load(), 1);
+    adapter->Send("t4560\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 2, kWaitMs);
+    QCOMPARE(Identifiers(), QStringList({"123", "456"}));
+    QCOMPARE(Numbers(), QStringList({"0", "1"}));
+  }
+
+ private:
+  std::unique_ptr<test::PtyPeer> adapter;
+  std::uint64_t pollsOutsideOpenPortBefore = 0;
+  DialogRecorder dialogs;
+};
+
+CONSOLE_TEST_MAIN(TestReceivePty)
+#include "tst_receive_pty.moc"
