@@ -1,0 +1,457 @@
+// The receive path measured end to end: the console's main window (offscreen)
+// with the real serial library and receive worker, fed numbered CAN lines on a
+// pseudo-terminal by a simulated adapter. Prints, each figure with its ratio to
+// its goal:
+//   - start-up to the window shown, against a bare Qt widget program;
+//   - CPU time of the whole process with the port open and no traffic;
+//   - resident size after 500 rows and after 100,000 rows;
+//   - at 100, 500, 1000 and 2000 lines/s and as fast as the pty takes them:
+//     rows delivered per second against the worker's pass rate in the same
+//     run, lost, reordered and duplicated lines, the backlog, and the lateness
+//     of a 10 ms timer on the UI thread; at 100 lines/s the latency from a
+//     line written to its row added.
+// `--quick` runs every part briefly (a few seconds in all), for CI.
+#include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/uart.h"
+#include "app/Unit1.h"
+#include "bench/delivery_tally.h"
+#include "bench/line_writer.h"
+#include "bench/process_usage.h"
+#include "bench/row_watcher.h"
+#include "bench/sample_quantile.h"
+#include "bench/sleep_loop_cost.h"
+#include "bench/startup_time.h"
+#include "bench/timer_lateness.h"
+#include "platform/gui/application.h"
+#include "simulator/frame_generator.h"
+#include "simulator/pseudo_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The goals.
+constexpr double kSaturatedDeliveryGoal = 0.97;  // delivered / pass rate, at least
+constexpr double kLosslessUpTo = 500;            // lines/s with nothing lost or reordered
+constexpr double kMedianLatencyGoalMs = 1.5;
+constexpr double kP99LatencyGoalMs = 4;
+constexpr double kTimerLatenessGoalMs = 15;
+constexpr double kIdleCpuGoalPercent = 1;
+constexpr double kRssGrowthGoalBytes = 1024 * 1024;
+constexpr double kStartUpRatioGoal = 1.3;
+
+constexpr double kLatencyRate = 100;
+constexpr double kMemoryRate = 2000;  // above the pass rate: the rows come as fast as the worker takes them
+constexpr double kUnpaced = 0;        // as fast as the pty takes the lines
+constexpr int kPort = 1;
+constexpr auto kDrainTimeout = std::chrono::seconds(60);
+constexpr auto kCheckInterval = std::chrono::milliseconds(20);
+constexpr auto kSettle = std::chrono::milliseconds(500);  // after opening, before the idle measurement
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct Plan {
+  std::chrono::milliseconds perRate;
+  std::chrono::milliseconds idle;
+  std::chrono::milliseconds sleepLoop;
+  int memoryRows;
+  int startUpSpawns;
+};
+
+constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 100000,
+                         10};
+constexpr Plan kQuickPlan{std::chrono::milliseconds(500), std::chrono::seconds(1),
+                          std::chrono::milliseconds(500), 1500, 2};
+const std::vector<double> kOfferedRates{100, 500, 1000, 2000, kUnpaced};
+
+// Runs the UI thread's event loop for `timeout`, or until `check`, called
+// every `interval`, answers true. Answers whether it did.
+bool RunEventLoop(Clock::duration timeout, Clock::duration interval, const std::function<bool()>& check) {
+  bool done = check();
+  if (done) return true;
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QTimer checker;
+  QObject::connect(&checker, &QTimer::timeout, &loop, [&] {
+    done = check();
+    if (done) loop.quit();
+  });
+  deadline.start(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+  checker.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+  loop.exec();
+  return done;
+}
+
+// Runs the UI thread's event loop for `duration`, with nothing else to do.
+void RunEventLoopFor(Clock::duration duration) {
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(duration), Qt::PreciseTimer, &loop,
+                     &QEventLoop::quit);
+  loop.exec();
+}
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+int UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+}
+
+// ---- Start-up ----
+
+std::optional<double> MedianStartUpSeconds(const std::vector<double>& samples, int wanted) {
+  if (static_cast<int>(samples.size()) != wanted) return std::nullopt;
+  return Quantile(samples, 0.5);
+}
+
+// Spawns the console's start-up probe and the bare Qt window in turn, after
+// one unmeasured start of each (so that both find their libraries cached).
+bool MeasureStartUp(const Plan& plan) {
+  std::vector<double> console;
+  std::vector<double> bare;
+  SecondsToWindowShown(CONSOLE_SHOWN_PROBE_PATH);
+  SecondsToWindowShown(BARE_QT_WINDOW_PATH);
+  for (int i = 0; i < plan.startUpSpawns; ++i) {
+    if (const auto seconds = SecondsToWindowShown(CONSOLE_SHOWN_PROBE_PATH)) console.push_back(*seconds);
+    if (const auto seconds = SecondsToWindowShown(BARE_QT_WINDOW_PATH)) bare.push_back(*seconds);
+  }
+  const auto consoleMedian = MedianStartUpSeconds(console, plan.startUpSpawns);
+  const auto bareMedian = MedianStartUpSeconds(bare, plan.startUpSpawns);
+  if (!consoleMedian || !bareMedian) {
+    std::printf("start-up: a program did not show its window (console %zu, bare %zu of %d starts)\n",
+                console.size(), bare.size(), plan.startUpSpawns);
+    return false;
+  }
+  const double ratio = *consoleMedian / *bareMedian;
+  std::printf(
+      "start-up to window shown, median of %d: console %.1f ms, bare Qt window %.1f ms; ratio %.2f "
+      "= %.2f of goal %.1f: %s\n",
+      plan.startUpSpawns, *consoleMedian * 1e3, *bareMedian * 1e3, ratio, ratio / kStartUpRatioGoal,
+      kStartUpRatioGoal, Verdict(ratio < kStartUpRatioGoal));
+  return true;
+}
+
+// ---- The window and the port ----
+
+bool ShowMainWindow() {
+  Application->CreateForm(Form1);
+  Form1->show();
+  return RunEventLoop(std::chrono::seconds(10), std::chrono::milliseconds(1),
+                      [] { return Form1->windowHandle() && Form1->windowHandle()->isExposed(); });
+}
+
+bool OpenPort(const simulator::PseudoTerminal& pty) {
+  setenv("UART_COM1", pty.SlavePath().c_str(), 1);
+  Form1->Button_OpenCOM->click();
+  return COMOpen == 1 && RecvThread != nullptr;
+}
+
+// ---- The receive path under traffic ----
+
+struct OfferedRun {
+  double rate = 0;  // asked for; kUnpaced: as fast as the pty takes them
+  double seconds = 0;
+  std::uint64_t offered = 0;
+  std::uint64_t rowsWhileOffered = 0;
+  std::uint64_t passes = 0;
+  std::uint64_t dropped = 0;  // counted by the serial library
+  std::uint64_t maxBacklog = 0;
+  std::uint64_t backlogAtStop = 0;
+  bool accounted = false;  // every line got its row or was counted dropped
+  std::vector<ThreadUsage> threadsBefore;
+  std::vector<ThreadUsage> threadsAfter;
+  DeliveryTally tally{0};
+  std::vector<double> latenessMs;
+
+  double PassRate() const { return passes / seconds; }
+  double DeliveredRate() const { return rowsWhileOffered / seconds; }
+  std::uint64_t Lost() const { return tally.Lost(offered); }
+};
+
+class ReceivePathBench {
+ public:
+  ReceivePathBench(const Plan& plan, int master) : plan_(plan), writer_(master), watcher_(Form1->ListView1) {}
+
+  bool MeasureIdle();
+  bool MeasureMemory();
+  bool MeasureOffered(double rate);
+
+ private:
+  std::uint32_t OfferedSince(std::uint32_t first) const { return writer_.NextSequence() - first; }
+  std::uint64_t DroppedSince(std::uint64_t before) const { return UartDroppedLines(kPort) - before; }
+  void Offer(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore);
+  std::uint64_t Backlog(const OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) const;
+  void Drain(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore);
+  void Print(const OfferedRun& run) const;
+  void PrintGoals(const OfferedRun& run) const;
+
+  const Plan plan_;
+  LineWriter writer_;
+  RowWatcher watcher_;
+  TimerLateness lateness_;
+};
+
+// Which thread this is: the UI thread has the process's id; the receive
+// worker is the one other thread that keeps the program's name (the
+// benchmark names its own threads, Qt names its pool threads).
+std::string RoleOf(const ThreadUsage& thread, const std::string& programName) {
+  if (thread.tid == getpid()) return "UI thread";
+  if (thread.name == programName) return "receive worker";
+  return thread.name;
+}
+
+// What the threads that ran between two snapshots used, summed by role.
+void PrintThreadShares(const std::vector<ThreadUsage>& before, const std::vector<ThreadUsage>& after,
+                       double wall) {
+  struct Share {
+    int threads = 0;
+    double cpuSeconds = 0;
+    std::uint64_t runs = 0;
+  };
+  std::map<std::string, Share> shares;
+  const auto self =
+      std::find_if(after.begin(), after.end(), [](const ThreadUsage& t) { return t.tid == getpid(); });
+  const std::string programName = self != after.end() ? self->name : std::string();
+  for (const ThreadUsage& thread : after) {
+    const auto earlier = std::find_if(before.begin(), before.end(),
+                                      [&](const ThreadUsage& other) { return other.tid == thread.tid; });
+    if (earlier == before.end() || thread.runs == earlier->runs) continue;
+    Share& share = shares[RoleOf(thread, programName)];
+    ++share.threads;
+    share.cpuSeconds += thread.cpuSeconds - earlier->cpuSeconds;
+    share.runs += thread.runs - earlier->runs;
+  }
+  for (const auto& [role, share] : shares) {
+    std::printf("  %s (%d thread%s): CPU %.2f %% of one core, %.0f runs/s\n", role.c_str(), share.threads,
+                share.threads == 1 ? "" : "s", share.cpuSeconds / wall * 100, share.runs / wall);
+  }
+}
+
+bool ReceivePathBench::MeasureIdle() {
+  RunEventLoopFor(kSettle);
+  const std::uint64_t passesBefore = RecvThread->Passes();
+  const std::vector<ThreadUsage> threadsBefore = ThreadUsages();
+  const double cpuBefore = ProcessCpuSeconds();
+  const Clock::time_point start = Clock::now();
+  RunEventLoopFor(plan_.idle);
+  const double wall = Seconds(Clock::now() - start).count();
+  const double percent = (ProcessCpuSeconds() - cpuBefore) / wall * 100;
+  const std::vector<ThreadUsage> threadsAfter = ThreadUsages();
+  std::printf(
+      "idle, port open, no traffic, %.1f s: CPU %.2f %% of one core = %.2f of goal %.0f %%: %s "
+      "(worker %.0f passes/s)\n",
+      wall, percent, percent / kIdleCpuGoalPercent, kIdleCpuGoalPercent,
+      Verdict(percent < kIdleCpuGoalPercent), (RecvThread->Passes() - passesBefore) / wall);
+  PrintThreadShares(threadsBefore, threadsAfter, wall);
+  const SleepLoopCost floor = MeasureSleepLoop(plan_.sleepLoop);
+  std::printf(
+      "  bound: a thread that only sleeps 1 ms at a time uses %.2f %% of one core here (%.0f passes/s)\n",
+      floor.cpuPercent, floor.passesPerSecond);
+  return true;
+}
+
+// Rows through the whole path until the list has cycled through its cap many
+// times; the resident size is read on the UI thread as the rows come in.
+bool ReceivePathBench::MeasureMemory() {
+  int rows = 0;
+  std::size_t at500 = 0;
+  std::size_t atEnd = 0;
+  watcher_.SetSink([&](const CanMessage&) {
+    ++rows;
+    if (rows == 500) at500 = ResidentBytes();
+    if (rows == plan_.memoryRows) atEnd = ResidentBytes();
+  });
+  const std::uint32_t first = writer_.NextSequence();
+  const std::uint64_t droppedBefore = UartDroppedLines(kPort);
+  writer_.Start(kMemoryRate);
+  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 100 + 30), kCheckInterval,
+                                    [&] { return rows >= plan_.memoryRows || writer_.Failed(); }) &&
+                       !writer_.Failed();
+  writer_.Stop();
+  RunEventLoop(kDrainTimeout, kCheckInterval,
+               [&] { return rows + DroppedSince(droppedBefore) >= OfferedSince(first); });
+  watcher_.SetSink({});
+  if (!reached) {
+    std::printf("memory: only %d of %d rows arrived\n", rows, plan_.memoryRows);
+    return false;
+  }
+  const double growth = static_cast<double>(atEnd) - static_cast<double>(at500);
+  std::printf(
+      "resident size: %.2f MiB after 500 rows, %.2f MiB after %d rows; growth %.3f MiB = %.2f of goal 1 MiB: "
+      "%s\n",
+      at500 / kMiB, atEnd / kMiB, plan_.memoryRows, growth / kMiB, growth / kRssGrowthGoalBytes,
+      Verdict(growth < kRssGrowthGoalBytes));
+  return true;
+}
+
+bool ReceivePathBench::MeasureOffered(double rate) {
+  OfferedRun run;
+  run.rate = rate;
+  const std::uint32_t first = writer_.NextSequence();
+  run.tally = DeliveryTally(first);
+  watcher_.SetSink([this, &run](const CanMessage& message) {
+    const Clock::time_point now = Clock::now();
+    const std::optional<simulator::SequenceMark> mark = simulator::SequenceOf(message);
+    if (!mark) return;
+    run.tally.Add(mark->value, Milliseconds(now - writer_.WrittenAt(mark->value)));
+  });
+  const std::uint64_t droppedBefore = UartDroppedLines(kPort);
+  Offer(run, first, droppedBefore);
+  Drain(run, first, droppedBefore);
+  watcher_.SetSink({});
+  Print(run);
+  return run.rowsWhileOffered > 0 && run.accounted && !writer_.Failed();
+}
+
+// Lines offered that have neither a row nor were dropped: in the pty, held by
+// the library or posted to the UI thread.
+std::uint64_t ReceivePathBench::Backlog(const OfferedRun& run, std::uint32_t first,
+                                        std::uint64_t droppedBefore) const {
+  const std::uint64_t done = run.tally.Distinct() + DroppedSince(droppedBefore);
+  const std::uint64_t offered = OfferedSince(first);
+  return offered > done ? offered - done : 0;
+}
+
+void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) {
+  const std::uint64_t passesBefore = RecvThread->Passes();
+  lateness_.Start();
+  const Clock::time_point start = Clock::now();
+  writer_.Start(run.rate);
+  run.threadsBefore = ThreadUsages();
+  RunEventLoop(plan_.perRate, kCheckInterval, [&] {
+    run.maxBacklog = std::max(run.maxBacklog, Backlog(run, first, droppedBefore));
+    return writer_.Failed();
+  });
+  run.threadsAfter = ThreadUsages();
+  writer_.Stop();
+  run.seconds = Seconds(Clock::now() - start).count();
+  run.passes = RecvThread->Passes() - passesBefore;
+  run.rowsWhileOffered = run.tally.Rows();
+  lateness_.Stop();
+  run.latenessMs = lateness_.LatenessMs();
+  run.offered = OfferedSince(first);
+  run.backlogAtStop = Backlog(run, first, droppedBefore);
+}
+
+// Waits until every line offered has its row or was dropped by the library.
+void ReceivePathBench::Drain(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) {
+  run.accounted = RunEventLoop(kDrainTimeout, kCheckInterval, [&] {
+    return run.tally.Distinct() + DroppedSince(droppedBefore) >= OfferedSince(first);
+  });
+  run.dropped = DroppedSince(droppedBefore);
+}
+
+void ReceivePathBench::Print(const OfferedRun& run) const {
+  const std::string asked = run.rate == kUnpaced ? std::string("as fast as the pty takes them")
+                                                 : std::to_string(static_cast<int>(run.rate)) + " lines/s";
+  std::printf("offered %s: %llu lines in %.2f s = %.0f lines/s\n", asked.c_str(),
+              static_cast<unsigned long long>(run.offered), run.seconds, run.offered / run.seconds);
+  std::printf("  delivered %.1f rows/s, pass rate %.1f passes/s: delivered / pass rate %.3f\n",
+              run.DeliveredRate(), run.PassRate(), run.DeliveredRate() / run.PassRate());
+  std::printf(
+      "  lost %llu (counted dropped by the library %llu), out of order %llu, duplicated %llu; backlog max "
+      "%llu, "
+      "at stop %llu lines%s\n",
+      static_cast<unsigned long long>(run.Lost()), static_cast<unsigned long long>(run.dropped),
+      static_cast<unsigned long long>(run.tally.OutOfOrder()),
+      static_cast<unsigned long long>(run.tally.Duplicates()),
+      static_cast<unsigned long long>(run.maxBacklog), static_cast<unsigned long long>(run.backlogAtStop),
+      run.accounted ? "" : "; NOT ALL LINES ACCOUNTED FOR");
+  const double lateness = Quantile(run.latenessMs, 0.99);
+  std::printf("  10 ms timer on the UI thread: p99 lateness %.2f ms = %.2f of %.0f ms (%zu firings)\n",
+              lateness, lateness / kTimerLatenessGoalMs, kTimerLatenessGoalMs, run.latenessMs.size());
+  PrintThreadShares(run.threadsBefore, run.threadsAfter, run.seconds);
+  PrintGoals(run);
+}
+
+void ReceivePathBench::PrintGoals(const OfferedRun& run) const {
+  const bool saturated = run.offered / run.seconds > run.PassRate();
+  if (run.rate != kUnpaced && run.rate <= kLosslessUpTo) {
+    const bool clean = run.Lost() == 0 && run.tally.OutOfOrder() == 0 && run.tally.Duplicates() == 0;
+    std::printf("  goal none lost or reordered up to %.0f lines/s: %s\n", kLosslessUpTo, Verdict(clean));
+  }
+  if (saturated) {
+    const double ratio = run.DeliveredRate() / run.PassRate();
+    std::printf("  goal saturated delivered / pass rate >= %.2f: %.3f = %.3f of the goal: %s\n",
+                kSaturatedDeliveryGoal, ratio, ratio / kSaturatedDeliveryGoal,
+                Verdict(ratio >= kSaturatedDeliveryGoal));
+    const bool counted = run.accounted && run.Lost() == run.dropped;
+    std::printf(
+        "  goal backlog bounded (max %llu lines; the library holds %d) and every lost line counted: %s\n",
+        static_cast<unsigned long long>(run.maxBacklog), UART_MAX_HELD_LINES, Verdict(counted));
+    const double lateness = Quantile(run.latenessMs, 0.99);
+    std::printf("  goal timer p99 lateness under %.0f ms while saturated: %s\n", kTimerLatenessGoalMs,
+                Verdict(lateness < kTimerLatenessGoalMs));
+  }
+  if (run.rate == kLatencyRate) {
+    const double median = Quantile(run.tally.LatenciesMs(), 0.5);
+    const double p99 = Quantile(run.tally.LatenciesMs(), 0.99);
+    std::printf(
+        "  latency line written -> row added: median %.3f ms = %.2f of %.1f ms: %s; p99 %.3f ms = %.2f of "
+        "%.0f ms: "
+        "%s\n",
+        median, median / kMedianLatencyGoalMs, kMedianLatencyGoalMs, Verdict(median < kMedianLatencyGoalMs),
+        p99, p99 / kP99LatencyGoalMs, kP99LatencyGoalMs, Verdict(p99 < kP99LatencyGoalMs));
+  }
+}
+
+bool MeasureReceivePath(const Plan& plan) {
+  if (!ShowMainWindow()) {
+    std::printf("the main window was not shown\n");
+    return false;
+  }
+  simulator::PseudoTerminal pty;
+  if (!OpenPort(pty)) {
+    std::printf("Open COM failed on %s\n", pty.SlavePath().c_str());
+    return false;
+  }
+  bool ok = true;
+  {
+    ReceivePathBench bench(plan, pty.Master());
+    ok = bench.MeasureIdle() && bench.MeasureMemory();
+    for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate) && ok;
+  }
+  Form1->Button_CloseCOM->click();
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const Plan& plan = quick ? kQuickPlan : kFullPlan;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::printf("receive path%s: %d usable cores (%u hardware threads)\n", quick ? " (quick)" : "",
+              UsableCores(), std::thread::hardware_concurrency());
+  bool ok = MeasureStartUp(plan);
+  TApplication application;
+  Application->Initialize();
+  ok = MeasureReceivePath(plan) && ok;
+  return ok ? 0 : 1;
+}
