@@ -20,6 +20,9 @@ QWidget* LoadDescription(const QString& resourceName, QWidget* parent) {
   QBuffer device(&description);
   device.open(QIODevice::ReadOnly);
   QUiLoader loader;
+  // The description holds only standard widgets: loading Designer's custom
+  // widget plugins (Qt Quick among them) would only slow the start.
+  loader.clearPluginPaths();
   QWidget* client = loader.load(&device, parent);
   if (!client) {
     throw Exception("The window description \"" + resourceName.toStdString() +

@@ -1,5 +1,4 @@
 // The library called from two threads at once, as the console does.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "adapter/uart.h"
 #include "can/can_line.h"
 #include "simulator/frame_generator.h"
+#include "tests/adapter/open_descriptors.h"
 #include "tests/adapter/pty_peer.h"
 
 namespace {
@@ -46,15 +46,6 @@ class Loopback {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-int OpenDescriptors() {
-  int count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds) != nullptr) ++count;
-    closedir(fds);
-  }
-  return count;
-}
 
 TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
   constexpr std::uint32_t kLines = 20000;
@@ -108,7 +99,7 @@ TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
 TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
   constexpr int kRounds = 50;
   test::PtyPeer peer(kPort);
-  const int descriptorsBefore = OpenDescriptors();
+  const int descriptorsBefore = test::OpenDescriptors();
 
   std::atomic<bool> stop{false};
   std::atomic<int> linesRead{0};
@@ -135,7 +126,7 @@ TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
   stop = true;
   poller.join();
   EXPECT_GT(notOpenAnswers, 0);
-  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
+  EXPECT_EQ(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include "adapter/uart.h"
-#include "app/Unit1.h"
-#include "tests/app/console_test_main.h"
+#include "tests/app/test_window.h"
 
 namespace {
 
@@ -59,46 +58,40 @@ class TestConsolePty : public QObject {
 
  private slots:
   void init() {
-    dialogs.Install();
     QVERIFY(!terminal.SlavePath().empty());
     QVERIFY(!terminal.SlaveOpen());
     setenv("UART_COM1", terminal.SlavePath().c_str(), 1);
     setenv("UART_COM2", "/nonexistent/serial-device", 1);
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
+    QVERIFY(CreateTestWindow(dialogs));
   }
 
-  void cleanup() {
-    delete Form1;
-    Form1 = nullptr;
-    dialogs.shown.clear();
-  }
+  void cleanup() { DestroyTestWindow(); }
 
   void openAndCloseComOpenAndCloseTheDevice() {
     Form1->Combo_COMBaud->setCurrentIndex(0);
-    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    Click(Form1->Button_OpenCOM);
     QVERIFY(dialogs.shown.empty());
     QCOMPARE(COMOpen.load(), 1);
     QVERIFY(terminal.SlaveOpen());
     QCOMPARE(terminal.Speed(), speed_t(B9600));
-    QTest::mouseClick(Form1->Button_CloseCOM, Qt::LeftButton);
+    Click(Form1->Button_CloseCOM);
     QCOMPARE(COMOpen.load(), 0);
     QVERIFY(!terminal.SlaveOpen());
     QVERIFY(Form1->Button_OpenCOM->isEnabled());
   }
 
   void exitClosesTheDevice() {
-    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    Click(Form1->Button_OpenCOM);
     QVERIFY(terminal.SlaveOpen());
     Form1->show();
-    QTest::mouseClick(Form1->Button_Exit, Qt::LeftButton);
+    Click(Form1->Button_Exit);
     QVERIFY(!terminal.SlaveOpen());
     QVERIFY(!Form1->isVisible());
   }
 
   void missingDeviceShowsItsCode() {
     Form1->Combo_COMPort->setCurrentIndex(1);
-    QTest::mouseClick(Form1->Button_OpenCOM, Qt::LeftButton);
+    Click(Form1->Button_OpenCOM);
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));

@@ -10,10 +10,9 @@
 #include <stdexcept>
 
 #include "adapter/uart.h"
-#include "app/Unit1.h"
 #include "platform/sleep.h"
-#include "tests/app/console_test_main.h"
 #include "tests/app/description_edit.h"
+#include "tests/app/test_window.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -131,8 +130,6 @@ std::vector<std::string> UiOps(const std::vector<uart_recorder::Call>& calls) {
 
 QComboBox* Combo(const QString& name) { return Form1->findChild<QComboBox*>(name); }
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<std::int64_t>)
@@ -145,17 +142,10 @@ class TestMainWindow : public QObject {
     uart_recorder::Reset();
     SerialSettings = {5, 9600, 5, 2, 2};  // not the defaults: the window must set them
     COMOpen = 1;                          // the window must clear it
-    dialogs.Install();
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
+    QVERIFY(CreateTestWindow(dialogs));
   }
 
-  void cleanup() {
-    delete Form1;
-    Form1 = nullptr;
-    RecvThread.reset();
-    dialogs.shown.clear();
-  }
+  void cleanup() { DestroyTestWindow(); }
 
   void controlStartsAsDescribed_data() {
     QTest::addColumn<int>("row");

@@ -5,8 +5,7 @@
 #include <QSignalSpy>
 #include <initializer_list>
 
-#include "app/Unit1.h"
-#include "tests/app/console_test_main.h"
+#include "tests/app/test_window.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -194,8 +193,6 @@ Fields Shown() {
           Form1->SendEdit->text()};
 }
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 // The port every call must name: not the default, so that a fixed 1 shows.
 constexpr int kPort = 3;
 
@@ -207,20 +204,13 @@ class TestComposer : public QObject {
  private slots:
   void init() {
     uart_recorder::Reset();
-    dialogs.Install();
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
+    QVERIFY(CreateTestWindow(dialogs));
     Form1->Combo_COMPort->setCurrentIndex(kPort - 1);
     Click(Form1->Button_OpenCOM);
     QVERIFY(Form1->Button_Send->isEnabled());
   }
 
-  void cleanup() {
-    delete Form1;
-    Form1 = nullptr;
-    RecvThread.reset();
-    dialogs.shown.clear();
-  }
+  void cleanup() { DestroyTestWindow(); }
 
   void sendWritesTheLineAndRepairsFields_data() {
     QTest::addColumn<int>("index");

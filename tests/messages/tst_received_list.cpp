@@ -3,9 +3,8 @@
 
 #include <QScrollBar>
 
-#include "app/Unit1.h"
 #include "app/received_list.h"
-#include "tests/app/console_test_main.h"
+#include "tests/app/test_window.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -39,8 +38,6 @@ void AddRows(int count) {
   for (int i = 0; i < count; ++i) AddReceivedRow(kAnyMessage);
 }
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 // Rows that fit whole into the list's viewport.
 int FullyVisibleRows(const QTableWidget* list) { return list->viewport()->height() / list->rowHeight(0); }
 
@@ -59,18 +56,11 @@ class TestReceivedList : public QObject {
  private slots:
   void init() {
     uart_recorder::Reset();
-    dialogs.Install();
     RecvCount = 0;  // as at program start
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
+    QVERIFY(CreateTestWindow(dialogs));
   }
 
-  void cleanup() {
-    delete Form1;
-    Form1 = nullptr;
-    RecvThread.reset();
-    dialogs.shown.clear();
-  }
+  void cleanup() { DestroyTestWindow(); }
 
   void rowShowsTheMessage_data() {
     QTest::addColumn<CanMessage>("message");

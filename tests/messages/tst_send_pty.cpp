@@ -8,9 +8,8 @@
 #include <QElapsedTimer>
 #include <string>
 
-#include "app/Unit1.h"
 #include "simulator/pseudo_terminal.h"
-#include "tests/app/console_test_main.h"
+#include "tests/app/test_window.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ std::string ReadBytes(int master, std::size_t count, int timeoutMs = 10000) {
   }
 }
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 }  // namespace
 
 class TestSendPty : public QObject {
@@ -41,10 +38,8 @@ class TestSendPty : public QObject {
 
  private slots:
   void init() {
-    dialogs.Install();
     setenv("UART_COM1", adapter.SlavePath().c_str(), 1);
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
+    QVERIFY(CreateTestWindow(dialogs));
     Click(Form1->Button_OpenCOM);
     QVERIFY2(dialogs.shown.empty(), dialogs.shown.empty() ? "" : qPrintable(dialogs.shown[0].text));
     QCOMPARE(COMOpen.load(), 1);
@@ -52,9 +47,7 @@ class TestSendPty : public QObject {
 
   void cleanup() {
     Click(Form1->Button_CloseCOM);
-    delete Form1;
-    Form1 = nullptr;
-    dialogs.shown.clear();
+    DestroyTestWindow();
   }
 
   void composedLineArrivesWithCarriageReturn() {

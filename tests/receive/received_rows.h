@@ -1,17 +1,12 @@
 #pragma once
 
-// Reading the window's received list, and pressing its buttons, in the
-// receive tests.
+// Reading the window's received list in the receive tests.
 
-#include <QAbstractButton>
 #include <QStringList>
 #include <QTableWidget>
-#include <QTest>
 
 #include "app/Unit1.h"
 #include "can/can_message.h"
-
-inline void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 inline int RowCount() { return Form1->ListView1->rowCount(); }
 

@@ -2,32 +2,17 @@
 // traffic, and the window going away while rows flow: through the real serial
 // library on a pseudo-terminal. Meant for the AddressSanitizer build as well.
 
-#include <dirent.h>
-
 #include <functional>
-#include <memory>
 
-#include "app/received_list.h"
-#include "tests/adapter/pty_peer.h"
-#include "tests/app/console_test_main.h"
+#include "tests/adapter/open_descriptors.h"
+#include "tests/receive/receive_setting.h"
 #include "tests/receive/received_rows.h"
 #include "tests/worker/line_feeder.h"
 #include "tests/worker/numbered_lines.h"
-#include "tests/worker/uart_call_probe.h"
 
 namespace {
 
-constexpr int kPort = 1;  // the window's default port
 constexpr int kWaitMs = 10000;
-
-int OpenDescriptors() {
-  int count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds) != nullptr) ++count;
-    closedir(fds);
-  }
-  return count;
-}
 
 // Checks the rows added since the last look: numbered by their place in the
 // list, each showing a line the adapter sent, every number above the one before.
@@ -67,32 +52,20 @@ class RowChecker {
 
 }  // namespace
 
-class TestOpenCloseStress : public QObject {
+class TestOpenCloseStress : public QObject, private ReceiveSetting {
   Q_OBJECT
 
  private slots:
-  void init() {
-    dialogs.Install();
-    RecvCount = 0;  // as at program start
-    adapter = std::make_unique<test::PtyPeer>(kPort);
-    pollsOutsideOpenPortBefore = uart_call_probe::PollsOutsideOpenPort();
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
-  }
+  void init() { QVERIFY(SetUpReceive()); }
 
   void cleanup() {
-    delete Form1;
-    Form1 = nullptr;
-    adapter.reset();
+    TearDownReceive();
     QVERIFY(dialogs.shown.empty());
-    dialogs.shown.clear();
-    // No poll of this test overlapped or followed a close.
-    QCOMPARE(uart_call_probe::PollsOutsideOpenPort(), pollsOutsideOpenPortBefore);
   }
 
   void openAndCloseComManyTimesWithTrafficFlowing() {
     constexpr int kRounds = 300;
-    const int descriptorsBefore = OpenDescriptors();
+    const int descriptorsBefore = test::OpenDescriptors();
     const std::uint64_t messagesBefore = uart_call_probe::MessageLinesRead();
     RowChecker rows(Form1->ListView1);
     LineFeeder traffic(adapter->Master());
@@ -116,7 +89,7 @@ class TestOpenCloseStress : public QObject {
     }
     QCOMPARE(RecvCount, RowCount());
     QVERIFY(rows.RowsAdded() >= std::uint64_t(kRounds));
-    QCOMPARE(OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
+    QCOMPARE(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
   }
 
   // The window must not go away while its worker can still post rows to it.
@@ -140,11 +113,6 @@ class TestOpenCloseStress : public QObject {
     QVERIFY(!uart_call_probe::PortOpen());
     QCoreApplication::processEvents();  // rows posted before the stop reach a window that still exists
   }
-
- private:
-  std::unique_ptr<test::PtyPeer> adapter;
-  std::uint64_t pollsOutsideOpenPortBefore = 0;
-  DialogRecorder dialogs;
 };
 
 CONSOLE_TEST_MAIN(TestOpenCloseStress)

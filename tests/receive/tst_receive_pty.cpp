@@ -5,20 +5,15 @@
 #include <time.h>
 
 #include <QElapsedTimer>
-#include <memory>
 
 #include "adapter/uart.h"
-#include "app/received_list.h"
-#include "tests/adapter/pty_peer.h"
-#include "tests/app/console_test_main.h"
+#include "tests/receive/receive_setting.h"
 #include "tests/receive/received_rows.h"
 #include "tests/worker/line_feeder.h"
 #include "tests/worker/numbered_lines.h"
-#include "tests/worker/uart_call_probe.h"
 
 namespace {
 
-constexpr int kPort = 1;  // the window's default port
 constexpr int kWaitMs = 10000;
 
 QStringList Cells(const QString& number, const QStringList& fields) { return QStringList{number} + fields; }
@@ -43,27 +38,13 @@ double ProcessCpuSeconds() {
 
 }  // namespace
 
-class TestReceivePty : public QObject {
+class TestReceivePty : public QObject, private ReceiveSetting {
   Q_OBJECT
 
  private slots:
-  void init() {
-    dialogs.Install();
-    RecvCount = 0;  // as at program start
-    adapter = std::make_unique<test::PtyPeer>(kPort);
-    pollsOutsideOpenPortBefore = uart_call_probe::PollsOutsideOpenPort();
-    Application->CreateForm(Form1);
-    QVERIFY(Form1);
-  }
+  void init() { QVERIFY(SetUpReceive()); }
 
-  void cleanup() {
-    delete Form1;  // stops the worker and closes the port if a test left it open
-    Form1 = nullptr;
-    adapter.reset();
-    dialogs.shown.clear();
-    // No poll of this test overlapped or followed a close.
-    QCOMPARE(uart_call_probe::PollsOutsideOpenPort(), pollsOutsideOpenPortBefore);
-  }
+  void cleanup() { TearDownReceive(); }
 
   void everyKindOfFrameArrivesAsItsRowInOrder() {
     const QString _ = " ";
@@ -195,11 +176,6 @@ class TestReceivePty : public QObject {
     QCOMPARE(Identifiers(), QStringList({"123", "456"}));
     QCOMPARE(Numbers(), QStringList({"0", "1"}));
   }
-
- private:
-  std::unique_ptr<test::PtyPeer> adapter;
-  std::uint64_t pollsOutsideOpenPortBefore = 0;
-  DialogRecorder dialogs;
 };
 
 CONSOLE_TEST_MAIN(TestReceivePty)
