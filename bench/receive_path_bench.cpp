@@ -130,30 +130,36 @@ std::optional<double> MedianStartUpSeconds(const std::vector<double>& samples, i
   return Quantile(samples, 0.5);
 }
 
-// Spawns the console's start-up probe and the bare Qt window in turn, after
-// one unmeasured start of each (so that both find their libraries cached).
+// Spawns the console's start-up probe and the two bare Qt windows in turn,
+// after one unmeasured start of each (so that all find their libraries cached).
 bool MeasureStartUp(const Plan& plan) {
-  std::vector<double> console;
-  std::vector<double> bare;
-  SecondsToWindowShown(CONSOLE_SHOWN_PROBE_PATH);
-  SecondsToWindowShown(BARE_QT_WINDOW_PATH);
+  const std::vector<std::string> programs = {CONSOLE_SHOWN_PROBE_PATH, BARE_QT_WINDOW_PATH,
+                                             BARE_QT_TEXT_WINDOW_PATH};
+  std::vector<std::vector<double>> samples(programs.size());
+  for (const auto& program : programs) SecondsToWindowShown(program);
   for (int i = 0; i < plan.startUpSpawns; ++i) {
-    if (const auto seconds = SecondsToWindowShown(CONSOLE_SHOWN_PROBE_PATH)) console.push_back(*seconds);
-    if (const auto seconds = SecondsToWindowShown(BARE_QT_WINDOW_PATH)) bare.push_back(*seconds);
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      if (const auto seconds = SecondsToWindowShown(programs[p])) samples[p].push_back(*seconds);
+    }
   }
-  const auto consoleMedian = MedianStartUpSeconds(console, plan.startUpSpawns);
-  const auto bareMedian = MedianStartUpSeconds(bare, plan.startUpSpawns);
-  if (!consoleMedian || !bareMedian) {
-    std::printf("start-up: a program did not show its window (console %zu, bare %zu of %d starts)\n",
-                console.size(), bare.size(), plan.startUpSpawns);
-    return false;
+  std::vector<double> medians;
+  for (const auto& programSamples : samples) {
+    const auto median = MedianStartUpSeconds(programSamples, plan.startUpSpawns);
+    if (!median) {
+      std::printf("start-up: a program did not show its window (%zu of %d starts)\n", programSamples.size(),
+                  plan.startUpSpawns);
+      return false;
+    }
+    medians.push_back(*median);
   }
-  const double ratio = *consoleMedian / *bareMedian;
+  const double ratio = medians[0] / medians[1];
   std::printf(
       "start-up to window shown, median of %d: console %.1f ms, bare Qt window %.1f ms; ratio %.2f "
       "= %.2f of goal %.1f: %s\n",
-      plan.startUpSpawns, *consoleMedian * 1e3, *bareMedian * 1e3, ratio, ratio / kStartUpRatioGoal,
+      plan.startUpSpawns, medians[0] * 1e3, medians[1] * 1e3, ratio, ratio / kStartUpRatioGoal,
       kStartUpRatioGoal, Verdict(ratio < kStartUpRatioGoal));
+  std::printf("  bound: a bare Qt window with one line of text (font set-up) takes %.1f ms; console / it %.2f\n",
+              medians[2] * 1e3, medians[0] / medians[2]);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 
 #include "platform/gui/dialogs.h"
 
@@ -42,8 +43,9 @@ void TApplication::Initialize() {
   qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
   QFont::insertSubstitutions(
       "MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
-  const QIcon icon(":/MAINICON");
-  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  // The format is named so that no image plugin is loaded to find it.
+  const QPixmap icon(":/MAINICON", "XPM");
+  if (!icon.isNull()) QApplication::setWindowIcon(QIcon(icon));
 }
 
 void TApplication::Run() {

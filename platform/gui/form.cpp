@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTableView>
 #include <QUiLoader>
@@ -19,10 +20,13 @@ QWidget* LoadDescription(const QString& resourceName, QWidget* parent) {
   QByteArray description = ReadFormDescription(resourceName);
   QBuffer device(&description);
   device.open(QIODevice::ReadOnly);
+  // The description holds only standard widgets. The loader takes Designer's
+  // custom-widget plugins (Qt Quick among them) from the library paths it sees
+  // when constructed; with none, the start is not slowed by loading them.
+  const QStringList libraryPaths = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({});
   QUiLoader loader;
-  // The description holds only standard widgets: loading Designer's custom
-  // widget plugins (Qt Quick among them) would only slow the start.
-  loader.clearPluginPaths();
+  QCoreApplication::setLibraryPaths(libraryPaths);
   QWidget* client = loader.load(&device, parent);
   if (!client) {
     throw Exception("The window description \"" + resourceName.toStdString() +
