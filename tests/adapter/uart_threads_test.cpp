@@ -122,10 +122,14 @@ TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
     while (linesRead == before && Clock::now() < deadline) std::this_thread::yield();
     EXPECT_GT(linesRead, before) << "round " << round;
     ASSERT_EQ(UartClose(kPort), UART_OK);
+    // The poller must meet the closed port before the next open.
+    const int closedSeen = notOpenAnswers;
+    const Clock::time_point closedDeadline = Clock::now() + 10s;
+    while (notOpenAnswers == closedSeen && Clock::now() < closedDeadline) std::this_thread::yield();
+    EXPECT_GT(notOpenAnswers, closedSeen) << "round " << round;
   }
   stop = true;
   poller.join();
-  EXPECT_GT(notOpenAnswers, 0);
   EXPECT_EQ(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
 }
 
