@@ -10,7 +10,12 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
   } catch (const Exception& error) {
     Application->ShowException(error);
   } catch (...) {
-    Application->ShowException(Exception(""));  // not ours: shown without a message
+    // Not ours: replaced by an Exception without a message, which is shown.
+    try {
+      throw Exception("");
+    } catch (const Exception& error) {
+      Application->ShowException(error);
+    }
   }
   return 0;
 }
