@@ -368,9 +368,8 @@ class TestMainWindow : public QObject {
       if (selections[i] >= 0) boxes[i]->setCurrentIndex(selections[i]);
     }
     Click(Form1->Button_OpenCOM);
-    const auto opens = uart_recorder::Calls();
-    QCOMPARE(opens.size(), std::size_t{1});
-    QCOMPARE(opens[0].op, std::string("open"));
+    const auto opens = uart_recorder::CallsOf("open");
+    QCOMPARE(UiOps(uart_recorder::Calls()), std::vector<std::string>{"open"});  // besides the worker's polls
     std::vector<std::int64_t> passed{opens[0].port};
     passed.insert(passed.end(), opens[0].args.begin(), opens[0].args.end());
     QCOMPARE(passed, arguments);
