@@ -209,10 +209,11 @@ void TForm1::StopReceiveWorker() {
   RecvThread.reset();
 }
 
-// The port is open while the window goes away by some other way than Exit.
+// The window goes away by some other way than Exit: no worker may outlive it,
+// and an open port is closed after its worker has stopped.
 void TForm1::ShutDownConnection() {
-  if (COMOpen != 1) return;
+  const bool portOpen = COMOpen == 1;
   COMOpen = 0;
   StopReceiveWorker();
-  UartClose(SerialSettings.COMPort);
+  if (portOpen) UartClose(SerialSettings.COMPort);
 }

@@ -2,10 +2,12 @@
 #include <sys/signalfd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string_view>
+#include <system_error>
 
 #include "adapter/unique_fd.h"
 #include "simulator/options.h"
@@ -26,7 +28,9 @@ adapter::UniqueFd StopSignals() {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
-  return adapter::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC));
+  adapter::UniqueFd stop(signalfd(-1, &signals, SFD_CLOEXEC));
+  if (!stop.Valid()) throw std::system_error(errno, std::generic_category(), "signalfd");
+  return stop;
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 namespace simulator {
 namespace {
 
-// Output kept queued ahead of the console; above it nothing more is generated
-// and no more input is taken in (the console then waits for the echo to drain).
+// Output kept queued ahead of the console: above it nothing more is generated or replayed.
 constexpr std::size_t kQueueAheadBytes = 4096;
+// Above it no more input is taken in (the console then waits for the echo to drain).
 constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
 // While waiting for the console to close the port before exiting.
 constexpr int kDrainCheckMs = 10;
