@@ -7,20 +7,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <string_view>
+
+#include "bench/monotonic_clock.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-
-long long MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // Everything the child writes to `fd` until it closes it, or until the timeout.
 std::string ReadAll(int fd, bool& timedOut) {

@@ -9,15 +9,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
-#include <ctime>
+
+#include "bench/monotonic_clock.h"
 
 namespace {
-
-long long MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 class ShownPrinter : public QObject {
  public:
