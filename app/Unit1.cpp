@@ -101,6 +101,9 @@ void TForm1::BindEvents() {
   Bind(Button_Clear, &QPushButton::clicked, &TForm1::Button_ClearClick);
   Bind(Button_Send, &QPushButton::clicked, &TForm1::Button_SendClick);
   Bind(Edit_MODE, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
+  // The identifier's limit also follows its own text, so it falls back to the
+  // standard length as a longer identifier is shortened.
+  Bind(Edit_MsgID, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
 }
 
 // A box changes when another item is selected and when its text changes.

@@ -79,6 +79,8 @@ void TForm1::Button_SendClick(QObject* /*Sender*/) {
 
 // The identifier's text is never shortened: Qt truncates a line edit's text to
 // a new maximum length, so the maximum never drops below the text's length.
+// Run on every change of MODE and of the identifier, so the limit is always
+// the larger of the MODE's length and the current text's.
 void TForm1::Edit_MODEChange(QObject* /*Sender*/) {
   const int digits = Edit_MODE->text() == "0" ? kStandardIdDigits : kExtendedIdDigits;
   Edit_MsgID->setMaxLength(std::max(digits, static_cast<int>(Edit_MsgID->text().length())));

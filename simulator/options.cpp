@@ -1,6 +1,7 @@
 #include "simulator/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "simulator/frame_generator.h"
@@ -51,8 +52,10 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
     } else if (flag == "--exit-when-done") {
       options.exitWhenDone = true;
     } else if (flag == "--rate") {
-      if (!(argument = value()) || !ParseNumber(*argument, options.rate) || options.rate < 0) {
-        error = "--rate needs a number of lines per second, 0 or more";
+      // from_chars takes "nan" and "inf", which no pacing can use.
+      if (!(argument = value()) || !ParseNumber(*argument, options.rate) || !std::isfinite(options.rate) ||
+          options.rate < 0) {
+        error = "--rate needs a finite number of lines per second, 0 or more";
       }
     } else if (flag == "--count") {
       if (!(argument = value()) || !ParseNumber(*argument, options.count))

@@ -166,9 +166,10 @@ TEST_F(SimulatorProgram, ReplaysAFileAsWrittenAtItsPace) {
 
 TEST_F(SimulatorProgram, RefusesAWrongCommandLine) {
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--mix", "tx"}, {"--rate"}, {"--count", "-3"}, {"--exit-when-done"}, {"--bogus"}}) {
+           {"--mix", "tx"}, {"--rate"}, {"--rate", "nan"}, {"--rate", "inf"}, {"--rate", "-1"},
+           {"--count", "-3"}, {"--exit-when-done"}, {"--bogus"}}) {
     SimulatorProcess simulator(arguments);
-    EXPECT_EQ(simulator.WaitExit(), 2) << arguments.front();
+    EXPECT_EQ(simulator.WaitExit(), 2) << arguments.front() << " " << arguments.back();
   }
 }
 

@@ -299,6 +299,22 @@ class TestComposer : public QObject {
     Click(Form1->Button_Send);
     QCOMPARE(Form1->SendEdit->text(), QString("t7FF0"));
     QCOMPARE(id->text(), QString("1ABCDEF0"));
+
+    // Shortening the identifier lowers the limit with it, down to three digits:
+    // retyping under MODE "0" takes a standard identifier only.
+    QTest::keyClick(id, Qt::Key_End);
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QCOMPARE(id->maxLength(), 7);
+    id->clear();
+    QCOMPARE(id->maxLength(), 3);
+    QTest::keyClicks(id, "1ABCDEF0");
+    QCOMPARE(id->text(), QString("1AB"));
+
+    // Back to extended: eight digits again, whatever the text held.
+    Form1->Edit_MODE->setText("1");
+    QCOMPARE(id->maxLength(), 8);
+    QTest::keyClicks(id, "CDEF0123");
+    QCOMPARE(id->text(), QString("1ABCDEF0"));
   }
 
   void sendRepairingModeRestoresStandardLength() {
