@@ -95,9 +95,8 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   exit 0
 fi
 
-rm -rf "$out"
+deb=${1:+$(realpath "$1")}
 mkdir -p "$out"
-deb=${1:-}
 if [ -z "$deb" ]; then
   before_setup=$out/packages-before-setup.txt
   installed_packages > "$before_setup"
@@ -112,7 +111,6 @@ if [ -z "$deb" ]; then
   purge_new_packages "$before_setup"
   say "purged the $setup_added packages the set-up installed for the build"
 fi
-deb=$(realpath "$deb")
 [ -f "$deb" ] || fail "no such package file: $deb"
 dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed" && fail "$package is installed already; remove it first"
 say "package $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version): Depends: $(dpkg-deb -f "$deb" Depends)"
@@ -127,7 +125,8 @@ file_system > "$out/files-installed.txt"
 say "apt-get install pulled $(comm -13 "$packages_before" <(installed_packages) | grep -vx "$package" | wc -l) packages besides $package"
 console=$(command -v "$package") || fail "$package is not on PATH"
 [ "$console" = /usr/bin/$package ] || fail "$package is at $console, not /usr/bin"
-xcb_plugin=$(dpkg -L qt6-qpa-plugins | grep '/platforms/libqxcb.so$') || fail "no Qt X11 platform plugin installed"
+xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed -n '1s/^[^ ]* //p')
+[ -n "$xcb_plugin" ] || fail "no Qt X11 platform plugin installed"
 for binary in "$console" /usr/bin/can-adapter-simulator "$xcb_plugin"; do
   if ldd "$binary" | grep -q "not found"; then ldd "$binary"; fail "$binary misses libraries"; fi
 done
