@@ -150,31 +150,25 @@ say "desktop-file-validate passes on $entry; icons in hicolor at 16 to 256 pixel
 # 4. The console, started from its installed path.
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb "$console" /usr/bin/can-adapter-simulator "$out"
 
-# 5. Remove and purge: nothing of what the install added may stay, apart from files of packages still installed.
+# 5. Remove and purge: no file of the package may stay; once the packages pulled in steps 2-3 are
+#    purged too, the file system must list exactly as before the install (nothing left by the
+#    package's scripts or by triggers it set off).
+dpkg -L "$package" | while IFS= read -r path; do [ -d "$path" ] || echo "$path"; done > "$out/package-files.txt"
 apt_get remove "$package"
+while IFS= read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then fail "apt-get remove left $path behind"; fi
+done < "$out/package-files.txt"
 apt_get purge "$package"
 dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]' && fail "$package is still known to dpkg"
-file_system > "$out/files-removed.txt"
-comm -13 "$out/files-before.txt" "$out/files-installed.txt" | comm -12 - "$out/files-removed.txt" > "$out/stayed.txt"
-left=$out/left-behind.txt
-: > "$left"
-while IFS= read -r path; do
-  [ -d "$path" ] && [ ! -L "$path" ] && continue   # directories are the owners' of the files in them
-  dpkg -S "$path" > /dev/null 2>&1 || echo "$path" >> "$left"
-done < "$out/stayed.txt"
-[ ! -s "$left" ] || { cat "$left"; fail "apt-get remove and purge left these files behind"; }
-dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | while IFS= read -r path; do
-  [ -e "$path" ] && [ ! -d "$path" ] && fail "$path is still there"
-  true
-done
-say "apt-get remove and purge left no file behind ($(comm -13 "$out/files-before.txt" "$out/files-installed.txt" | wc -l) paths were added by the install)"
-
+found=$(find /usr /etc /opt /var -xdev -name "*can-adapter*" -not -path "$PWD/*" 2>/dev/null | head -n 5)
+[ -z "$found" ] || fail "files named after the package are still there: $found"
+say "apt-get remove and purge took away all $(wc -l < "$out/package-files.txt") files of $package"
 purge_new_packages "$packages_before"
 file_system > "$out/files-after.txt"
-if cmp -s "$out/files-before.txt" "$out/files-after.txt"; then
-  say "after purging the packages pulled in, the file system lists exactly as before the install"
-else
-  say "after purging the packages pulled in, paths differ from before the install (none of $package):"
+if ! cmp -s "$out/files-before.txt" "$out/files-after.txt"; then
   diff "$out/files-before.txt" "$out/files-after.txt" | grep '^[<>]' | head -n 20
+  fail "after purging what the install pulled in, the file system differs from before the install"
 fi
+say "after purging the $(comm -13 "$out/files-before.txt" "$out/files-installed.txt" | wc -l) paths the install added" \
+  "and the packages it pulled in, the file system lists exactly as before"
 say "all checks passed"
