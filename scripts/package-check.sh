@@ -122,7 +122,8 @@ file_system > "$out/files-before.txt"
 apt_get update
 apt_get install --no-install-recommends "$deb"
 file_system > "$out/files-installed.txt"
-say "apt-get install pulled $(comm -13 "$packages_before" <(installed_packages) | grep -vx "$package" | wc -l) packages besides $package"
+comm -13 "$packages_before" <(installed_packages) | grep -vx "$package" > "$out/pulled.txt" || true
+say "apt-get install pulled $(wc -l < "$out/pulled.txt") packages besides $package (listed in $out/pulled.txt)"
 console=$(command -v "$package") || fail "$package is not on PATH"
 [ "$console" = /usr/bin/$package ] || fail "$package is at $console, not /usr/bin"
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | sed -n '1s/^[^ ]* //p')
