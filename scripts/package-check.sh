@@ -7,8 +7,8 @@
 #   4. the installed console, under Xvfb on the installed simulated adapter, opens COM1,
 #      shows the frames received (rows appear in its table: compared with a screenshot
 #      taken before), sends a frame that the adapter records, and ends cleanly by Exit;
-#   5. `apt-get remove` and `purge` leave no file of the install behind; the packages
-#      pulled in steps 2-3 are purged again at the end.
+#   5. `apt-get remove` and `purge` leave no file of the package behind, and once the
+#      packages pulled in steps 2-3 are purged too, the file system lists as before step 2.
 # Run as root (or with sudo) on a machine without the package, e.g. a fresh one:
 #   FRESH_ROOT=/var/tmp/fresh-package ../shared/tools/fresh-machine "bash scripts/package-check.sh"
 # Usage: scripts/package-check.sh [PACKAGE.deb]
