@@ -1,17 +1,50 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the console and opens it on the simulated adapter.
 # COM1 is pointed at a pseudo-terminal whose far end echoes every frame the
-# console sends and reports two generated frames a second.
+# console sends and reports two generated frames a second. Without a display the
+# console runs under Xvfb.
+# Usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]
+#   --stop-after  stops the console after that many seconds (otherwise it runs until
+#                 its window is closed or Ctrl+C)
+#   --screenshot  saves a picture of the screen once the window is up
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-BUILD_TARGETS="console can-simulator" scripts/build.sh release
 bin=build/release
+
+inside_xvfb=
+if [ "${1:-}" = "--inside-xvfb" ]; then inside_xvfb=1; shift; fi
+args=("$@")
+stop_after=
+screenshot=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --stop-after) stop_after=${2:?--stop-after needs a number of seconds}; shift 2 ;;
+    --screenshot) screenshot=${2:?--screenshot needs a file name}; shift 2 ;;
+    *) echo "usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "$inside_xvfb" ]; then
+  scripts/setup.sh
+  BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "console: no display found; running under Xvfb (close with Ctrl+C)"
+    exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-xvfb "${args[@]}"
+  fi
+fi
 
 first_line=$(mktemp)
 "$bin/simulator/can-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
 simulator=$!
-trap 'kill "$simulator" 2>/dev/null || true; rm -f "$first_line"' EXIT
+console=
+# Whatever way the run ends, nothing started here outlives it.
+stop_all() {
+  [ -z "$console" ] || kill "$console" 2>/dev/null || true
+  kill "$simulator" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -f "$first_line"
+}
+trap stop_all EXIT
 slave=
 for _ in $(seq 100); do
   slave=$(head -n 1 "$first_line")
@@ -21,9 +54,38 @@ done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
 echo "console: simulated adapter on $slave, reachable as COM1"
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "console: no display found; running under Xvfb (close with Ctrl+C)"
-  UART_COM1="$slave" xvfb-run -a -s "-screen 0 1280x800x24" "$bin/app/console"
-else
-  UART_COM1="$slave" "$bin/app/console"
+UART_COM1="$slave" "$bin/app/can-adapter-console" &
+console=$!
+
+# On an X display, report when the window is there (xwininfo cannot see native Wayland windows).
+if [ -n "${DISPLAY:-}" ]; then
+  for _ in $(seq 200); do
+    xwininfo -name Form1 > /dev/null 2>&1 && { echo "console: window \"Form1\" is up"; break; }
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+  done
 fi
+if [ -n "$screenshot" ]; then
+  sleep 1  # let the first paint finish
+  import -window root "$screenshot"
+  echo "console: saved a screenshot in $screenshot"
+fi
+
+if [ -n "$stop_after" ]; then
+  for _ in $(seq "$(( stop_after * 10 ))"); do
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$console" 2>/dev/null; then
+    kill -TERM "$console"
+    wait "$console" || true
+    console=
+    echo "console: stopped after $stop_after s"
+    exit 0
+  fi
+fi
+status=0
+wait "$console" || status=$?
+console=
+echo "console: the console ended with status $status"
+exit "$status"

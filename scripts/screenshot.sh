@@ -3,7 +3,7 @@
 # COM1 is pointed at the simulated adapter when it has been built.
 # Usage: scripts/screenshot.sh [output.png]      (default docs/screenshot.png)
 # BUILD_DIR chooses the build (default build/release); build it first, e.g.
-#   BUILD_TARGETS="console can-simulator" scripts/build.sh release
+#   BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${BUILD_DIR:-build/release}
@@ -29,7 +29,7 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
     echo "screenshot: no simulated adapter in $bin; COM1 is left as it is"
   fi
 
-  "$bin/app/console" &
+  "$bin/app/can-adapter-console" &
   console_pid=$!
   for _ in $(seq 100); do
     xwininfo -name Form1 > /dev/null 2>&1 && break
@@ -41,6 +41,6 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   exit 0
 fi
 
-[ -x "$bin/app/console" ] || { echo "screenshot: $bin/app/console is not built" >&2; exit 1; }
+[ -x "$bin/app/can-adapter-console" ] || { echo "screenshot: $bin/app/can-adapter-console is not built" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 xvfb-run -a -s "-screen 0 1024x768x24" env BUILD_DIR="$bin" bash "$0" --inside-xvfb "$out"

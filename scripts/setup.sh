@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )
+# Qt's UiTools needs OpenGLWidgets, which Debian's qt6-tools-dev does not pull.
+packages+=(libqt6opengl6-dev)
+# The Debian package (cpack -G DEB): dpkg-shlibdeps computes its dependencies, file finds its programs.
+packages+=(dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do

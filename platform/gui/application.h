@@ -55,9 +55,11 @@ class TApplication {
 
   void RequireInitialized() const;
 
-  // Qt keeps references to these; the program reads no command line.
+  // Qt keeps references to these; the program reads no command line. The
+  // name is the installed command's, which Qt also gives the windows as their
+  // X11 class (the desktop entry's StartupWMClass).
   int argc_ = 1;
-  char programName_[8] = "console";
+  char programName_[20] = "can-adapter-console";
   char* argv_[2] = {programName_, nullptr};
 
   std::unique_ptr<QtApplication> qt_;
