@@ -14,12 +14,12 @@ TEST(UartDisconnect, DeliversWhatCameBeforeThenAnswersDisconnectedUntilClosedAnd
   auto peer = std::make_unique<test::PtyPeer>(kPort);
   ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK);
   peer->Send("t1230\rt12");
-  ASSERT_TRUE(peer->WaitSlaveInput(9));
-  ASSERT_EQ(UartDataWaiting(kPort), 1);  // taken in before the hang-up
+  ASSERT_EQ(test::WaitForLines(kPort, 1), 1);  // taken in before the hang-up
   peer->HangUp();
 
   EXPECT_EQ(UartDataWaiting(kPort), 1);
   EXPECT_EQ(test::ReadLine(kPort), "t1230");
+  EXPECT_EQ(test::WaitForLines(kPort, 1), -UART_ERR_DISCONNECTED);  // once the reader has met the hang-up
   char buffer[UART_LINE_CHARS + 1];
   std::uint16_t length = 0;
   for (int query = 0; query < 3; ++query) {  // stays disconnected, answered at once each time
