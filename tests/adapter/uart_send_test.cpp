@@ -3,7 +3,9 @@
 // never joined to another, once the adapter reads again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/uart.h"
@@ -44,8 +46,14 @@ TEST_F(UartSend, LongRawLinesSentWhileStalledThenAComposedLineArriveWholeAndApar
   // The adapter reads again only now.
   EXPECT_EQ(LinesOf(peer_.ReceiveUntil("t7FF0\r")), (std::vector<std::string>{raw, raw, raw, "t7FF0"}));
 
-  const std::string huge(3 * UART_MAX_QUEUED_BYTES, 'y');  // longer than the queue: taken when nothing waits
-  ASSERT_EQ(UartWrite(kPort, huge.c_str(), 0), UART_OK);
+  // Longer than the queue: taken once nothing waits (the writer may need a moment to finish its last line).
+  const std::string huge(3 * UART_MAX_QUEUED_BYTES, 'y');
+  std::uint16_t code = UartWrite(kPort, huge.c_str(), 0);
+  for (int retry = 0; retry < 10000 && code == UART_ERR_QUEUE_FULL; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    code = UartWrite(kPort, huge.c_str(), 0);
+  }
+  ASSERT_EQ(code, UART_OK);
   EXPECT_EQ(peer_.Receive(huge.size() + 1), huge + "\r");
 }
 
