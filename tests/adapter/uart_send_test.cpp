@@ -100,4 +100,17 @@ TEST_F(UartSend, ALineCutAtCloseNeverJoinsTheFirstLineAfterTheNextOpen) {
   }
 }
 
+TEST_F(UartSend, ALineTheAdapterHadPartlyReadAtCloseStillArrivesWholeAfterTheNextOpen) {
+  const std::string raw(12000, 'x');  // fits the pty's buffer: handed to the device whole at once
+  ASSERT_EQ(UartWrite(kPort, raw.c_str(), 0), UART_OK);
+  std::string wire = peer_.Receive(5000);  // then the adapter stalls
+  ASSERT_EQ(wire.size(), 5000u);
+  ASSERT_EQ(UartClose(kPort), UART_OK);
+
+  ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
+  ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);
+  wire += peer_.ReceiveUntil("t1230\r");
+  EXPECT_EQ(LinesOf(wire), (std::vector<std::string>{raw, "t1230"}));
+}
+
 }  // namespace
