@@ -55,14 +55,28 @@ std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeou
   return received;
 }
 
-bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout) {
+std::string PtyPeer::ReceiveUntil(std::string_view end, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  std::string received;
+  char chunk[4096];
+  while (!std::string_view(received).ends_with(end)) {
+    pollfd master{Master(), POLLIN, 0};
+    if (poll(&master, 1, MillisecondsLeft(deadline)) <= 0) break;
+    const ssize_t got = read(Master(), chunk, sizeof chunk);
+    if (got > 0) received.append(chunk, static_cast<std::size_t>(got));
+  }
+  return received;
+}
+
+bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   int queued = 0;
-  while (ioctl(Slave(), FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) < count) {
+  std::this_thread::sleep_for(1ms);  // the kernel hands the master's bytes on to the slave a moment later
+  while (ioctl(Slave(), FIONREAD, &queued) == 0 && queued > 0) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(1ms);
   }
-  return static_cast<std::size_t>(queued) >= count;
+  return queued == 0;
 }
 
 std::int32_t WaitForLines(int port, std::int32_t lines, std::chrono::milliseconds timeout) {
@@ -73,6 +87,14 @@ std::int32_t WaitForLines(int port, std::int32_t lines, std::chrono::millisecond
     waiting = UartDataWaiting(port);
   }
   return waiting;
+}
+
+std::uint64_t WaitForDropped(int port, std::uint64_t count, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (UartDroppedLines(static_cast<std::int8_t>(port)) < count && Clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return UartDroppedLines(static_cast<std::int8_t>(port));
 }
 
 std::string ReadLine(int port) {

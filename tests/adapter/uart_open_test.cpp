@@ -9,8 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "adapter/uart.h"
-#include "adapter/unique_fd.h"
+#include "adapter/posix/unique_fd.h"
 #include "tests/adapter/pty_peer.h"
 
 namespace {
@@ -33,10 +35,20 @@ TEST(UartOpen, AnswersPortOutOfRangeForEveryCall) {
   }
 }
 
-TEST(UartOpen, AnswersNoDeviceForAMissingPathOrANonTerminal) {
-  for (const char* path : {"/nonexistent/ttyUSB7", "/dev/null"}) {
-    setenv("UART_COM3", path, 1);
-    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path;
+TEST(UartOpen, AnswersNoDeviceForWhatIsNoSerialDevice) {
+  test::PtyPeer peer(kOtherPort);
+  const std::string paths[] = {
+      "/nonexistent/ttyUSB7",
+      "/dev/null",                                         // no terminal
+      "/tmp",                                              // a directory
+      "/dev/" + std::string(5000, 'a'),                    // a name longer than the system takes
+      "/dev/ptmx",                                         // would make a new pty master
+      "/proc/self/fd/" + std::to_string(peer.Master()),  // a pty master
+  };
+  for (const std::string& path : paths) {
+    setenv("UART_COM3", path.c_str(), 1);
+    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path.substr(0, 40);
+    EXPECT_EQ(UartDataWaiting(kPort), -UART_ERR_NOT_OPEN);
   }
 }
 
@@ -103,6 +115,20 @@ TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
   }
   EXPECT_EQ(OpenDefault(kPort), UART_OK);  // nothing of a refused open was left behind
   EXPECT_EQ(UartClose(kPort), UART_OK);
+}
+
+TEST(UartOpen, GivesThePtyTheSameAnswerForTheSameSettingsAtEveryOpen) {
+  test::PtyPeer peer(kPort);
+  for (std::uint8_t dataBits = 5; dataBits <= 8; ++dataBits) {
+    for (std::uint8_t parity = 0; parity <= 2; ++parity) {
+      for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(testing::Message() << int{dataBits} << " data bits, parity " << int{parity} << ", open "
+                                        << open);
+        ASSERT_EQ(UartOpen(kPort, 115200, dataBits, parity, 0), UART_OK);
+        ASSERT_EQ(UartClose(kPort), UART_OK);
+      }
+    }
+  }
 }
 
 TEST(UartOpen, OpensAPtyWithEverySettingTheWindowOffersAndTheDeviceKeepsSpeedAndStopBits) {

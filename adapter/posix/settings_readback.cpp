@@ -1,4 +1,4 @@
-#include "adapter/settings_readback.h"
+#include "adapter/posix/settings_readback.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +30,12 @@ bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind
          actual.c_iflag == wanted.c_iflag && actual.c_oflag == wanted.c_oflag &&
          actual.c_lflag == wanted.c_lflag && (actual.c_cflag & compared) == (wanted.c_cflag & compared) &&
          actual.c_cc[VMIN] == wanted.c_cc[VMIN] && actual.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+termios AsKeptBy(const termios& wanted, DeviceKind kind) {
+  termios kept = wanted;
+  if (kind == DeviceKind::PseudoTerminal) kept.c_cflag = (kept.c_cflag & ~kForcedOnPty) | CS8;
+  return kept;
 }
 
 }  // namespace adapter

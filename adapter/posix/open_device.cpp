@@ -1,0 +1,109 @@
+// Opening a terminal as a serial line:
+//   - Settings BuildTermios refuses are refused before the device is touched.
+//   - O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC; a path that is not a terminal, or
+//     is a pty master, is UART_ERR_NO_DEVICE.
+//   - Exclusive: flock(LOCK_EX|LOCK_NB), which holds against root, against
+//     other programs that lock the device and against a second open of the
+//     same device in this process, under any port number (UART_ERR_BUSY).
+//     TIOCEXCL is not used: it would outlive a crash on a pty that the
+//     simulator keeps open, and root ignores it anyway.
+//   - A pty slave is asked for what it keeps (AsKeptBy): glibc's tcsetattr
+//     fails with EINVAL when the kernel replaced part of a request and
+//     nothing else changed, so asking a pty for 7 data bits would succeed or
+//     fail by what was set before.
+//   - The settings are read back after tcsetattr and refused
+//     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
+//   - Input from before the open is discarded, so none of it is read. Output
+//     is left alone: on a pty it may be the rest of a line the adapter has
+//     begun to read.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "adapter/posix/posix_device.h"
+#include "adapter/posix/settings_readback.h"
+#include "adapter/posix/termios_settings.h"
+#include "adapter/serial_device.h"
+#include "adapter/uart.h"
+
+namespace adapter {
+namespace {
+
+std::uint16_t CodeOfOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return UART_ERR_NO_DEVICE;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return UART_ERR_PERMISSION;
+    case EBUSY:
+      return UART_ERR_BUSY;
+    default:
+      return UART_ERR_IO;
+  }
+}
+
+// A terminal that can carry a serial line: not a pty master, which opening
+// /dev/ptmx would make (a new pty with nobody at its far end).
+bool IsSerialTerminal(int fd) {
+  unsigned int ptyNumber = 0;
+  return ::isatty(fd) && ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
+}
+
+std::uint16_t ApplySettings(int fd, const termios& requested) {
+  const termios wanted = AsKeptBy(requested, DeviceKindOf(fd));
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+    return errno == EINVAL ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
+  }
+  termios actual{};
+  if (::tcgetattr(fd, &actual) != 0) return UART_ERR_IO;
+  return SettingsTaken(wanted, actual, DeviceKindOf(fd)) ? UART_OK : UART_ERR_UNSUPPORTED;
+}
+
+std::uint16_t TakeExclusively(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return UART_OK;
+  return errno == EWOULDBLOCK ? UART_ERR_BUSY : UART_ERR_IO;
+}
+
+std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, UniqueFd& terminal) {
+  UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!opened.Valid()) return CodeOfOpenError(errno);
+  if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
+
+  std::uint16_t code = TakeExclusively(opened.Get());
+  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);
+  if (code != UART_OK) return code;
+  if (::tcflush(opened.Get(), TCIFLUSH) != 0) return UART_ERR_IO;
+  terminal = std::move(opened);
+  return UART_OK;
+}
+
+}  // namespace
+
+std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
+                               std::unique_ptr<SerialDevice>& opened) {
+  const std::optional<termios> wanted = BuildTermios(settings);
+  if (!wanted) return UART_ERR_UNSUPPORTED;
+
+  UniqueFd terminal;
+  const std::uint16_t code = OpenTerminal(path, *wanted, terminal);
+  if (code != UART_OK) return code;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return UART_ERR_IO;
+  const DeviceKind kind = DeviceKindOf(terminal.Get());
+  opened = std::make_unique<PosixSerialDevice>(std::move(terminal), kind, UniqueFd(wake[0]), UniqueFd(wake[1]));
+  return UART_OK;
+}
+
+}  // namespace adapter
