@@ -1,0 +1,153 @@
+#include "tests/wine/com_peer/command_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+bool Unhex(const std::string& text, std::string& bytes) {
+  if (text.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    if (std::sscanf(text.c_str() + i, "%2x", &value) != 1) return false;
+    bytes += static_cast<char>(value);
+  }
+  return true;
+}
+
+speed_t BaudOf(speed_t speed) {
+  switch (speed) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
+    default: return 0;
+  }
+}
+
+bool SendAll(int socket, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t count = ::send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (count <= 0 && errno != EINTR) return false;
+    if (count > 0) sent += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandServer::CommandServer(std::map<int, std::unique_ptr<PortLink>>& links)
+    : links_(links), listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 4) != 0) {
+    throw std::system_error(errno, std::generic_category(), "listen on 127.0.0.1");
+  }
+}
+
+CommandServer::~CommandServer() {
+  if (client_ >= 0) ::close(client_);
+  ::close(listener_);
+}
+
+std::string CommandServer::Address() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+void CommandServer::ServeFor(int milliseconds) {
+  pollfd waiting{client_ >= 0 ? client_ : listener_, POLLIN, 0};
+  if (::poll(&waiting, 1, milliseconds) <= 0) return;
+  if (client_ < 0) {
+    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int on = 1;
+    if (client_ >= 0) ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    pending_.clear();
+    return;
+  }
+  char chunk[65536];
+  const ssize_t count = ::recv(client_, chunk, sizeof chunk, 0);
+  if (count <= 0) {
+    ::close(client_);
+    client_ = -1;
+    return;
+  }
+  pending_.append(chunk, static_cast<std::size_t>(count));
+  for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+    const std::string request = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    if (!SendAll(client_, Answer(request) + "\n")) return;
+  }
+}
+
+std::string CommandServer::Answer(const std::string& request) {
+  std::istringstream words(request);
+  std::string verb;
+  int port = 0;
+  words >> verb >> port;
+  const auto found = links_.find(port);
+  if (found == links_.end()) return "error no link for port " + std::to_string(port);
+  PortLink& link = *found->second;
+
+  std::size_t count = 0;
+  int ms = 0;
+  if (verb == "renew") {
+    link.Renew();
+    return "ok";
+  }
+  if (verb == "hangup") {
+    link.HangUp();
+    return "ok";
+  }
+  if (verb == "send") {
+    std::string hex, bytes;
+    words >> hex;
+    if (!Unhex(hex, bytes)) return "error bad bytes";
+    return link.Send(bytes) ? "ok" : "error send failed";
+  }
+  if (verb == "wait-input" && words >> count >> ms) {
+    return link.WaitSlaveInput(count, std::chrono::milliseconds(ms)) ? "ok 1" : "ok 0";
+  }
+  if (verb == "receive" && words >> count >> ms) {
+    return "ok " + Hex(link.Receive(count, std::chrono::milliseconds(ms)));
+  }
+  if (verb == "settings") {
+    termios settings{};
+    if (!link.Settings(settings)) return "error no device";
+    const bool raw = (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (settings.c_oflag & OPOST) == 0;
+    return "ok " + std::to_string(BaudOf(cfgetospeed(&settings))) + " " +
+           ((settings.c_cflag & CSTOPB) != 0 ? "1" : "0") + " " + (raw ? "1" : "0");
+  }
+  if (verb == "loopback") {
+    link.StartLoopback();
+    return "ok";
+  }
+  return "error unknown request: " + request;
+}
