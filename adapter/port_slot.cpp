@@ -1,6 +1,6 @@
 #include "adapter/port_slot.h"
 
-#include "adapter/open_device.h"
+#include "adapter/serial_device.h"
 #include "adapter/uart.h"
 
 namespace adapter {
@@ -29,9 +29,9 @@ std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& sett
     if (state_ != State::Closed) return UART_ERR_BUSY;
     state_ = State::Opening;
   }
-  UniqueFd fd;
-  const std::uint16_t code = OpenSerialDevice(device, settings, fd);
-  std::unique_ptr<SerialPort> port = code == UART_OK ? std::make_unique<SerialPort>(std::move(fd)) : nullptr;
+  std::unique_ptr<SerialDevice> opened;
+  const std::uint16_t code = OpenSerialDevice(device, settings, opened);
+  std::unique_ptr<SerialPort> port = code == UART_OK ? std::make_unique<SerialPort>(std::move(opened)) : nullptr;
 
   std::lock_guard lock(mutex_);
   port_ = std::move(port);

@@ -2,16 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
-#include "adapter/device_status.h"
 #include "adapter/line_framer.h"
-#include "adapter/unique_fd.h"
+#include "adapter/serial_device.h"
 
 namespace adapter {
 
-// One open serial line: its descriptor, its received lines and whether the
+// One open serial line: its device, its received lines and whether the
 // device has gone. The receive side (DataWaiting, ReadLine, DroppedLines) and
 // the send side (Write) each take their own lock, so a write waiting for room
 // never stops the other thread from draining the device. The descriptor is
@@ -19,7 +19,7 @@ namespace adapter {
 // then.
 class SerialPort {
  public:
-  explicit SerialPort(UniqueFd device);
+  explicit SerialPort(std::unique_ptr<SerialDevice> device);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -42,7 +42,7 @@ class SerialPort {
   std::uint64_t DroppedLines();
 
  private:
-  UniqueFd device_;
+  std::unique_ptr<SerialDevice> device_;
   std::atomic<bool> disconnected_{false};
 
   std::mutex receiveMutex_;

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "adapter/port_device.h"
 #include "adapter/port_slot.h"
+#include "adapter/serial_device.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "adapter/unique_fd.h"
+#include "adapter/posix/unique_fd.h"
 #include "simulator/options.h"
 #include "simulator/pseudo_terminal.h"
 #include "simulator/replay_script.h"

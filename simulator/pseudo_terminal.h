@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "adapter/unique_fd.h"
+#include "adapter/posix/unique_fd.h"
 
 namespace simulator {
 

@@ -1,11 +1,11 @@
-#include "adapter/line_settings.h"
+#include "adapter/posix/termios_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 
-#include "adapter/settings_readback.h"
+#include "adapter/posix/settings_readback.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "adapter/port_device.h"
+#include "adapter/serial_device.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "adapter/uart.h"
-#include "adapter/unique_fd.h"
+#include "adapter/posix/unique_fd.h"
 #include "tests/adapter/pty_peer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "adapter/line_settings.h"
+#include "adapter/posix/termios_settings.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "adapter/settings_readback.h"
+#include "adapter/posix/settings_readback.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

@@ -1,0 +1,90 @@
+// Opening a terminal as a serial line:
+//   - Settings BuildTermios refuses are refused before the device is touched.
+//   - O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC; a path that is not a terminal is
+//     UART_ERR_NO_DEVICE.
+//   - Exclusive: flock(LOCK_EX|LOCK_NB), which holds against root, against
+//     other programs that lock the device and against a second open of the
+//     same device in this process, under any port number (UART_ERR_BUSY).
+//     TIOCEXCL is not used: it would outlive a crash on a pty that the
+//     simulator keeps open, and root ignores it anyway.
+//   - The settings are read back after tcsetattr and refused
+//     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
+//   - Both directions are flushed, so nothing from before the open is read.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "adapter/posix/posix_device.h"
+#include "adapter/posix/settings_readback.h"
+#include "adapter/posix/termios_settings.h"
+#include "adapter/serial_device.h"
+#include "adapter/uart.h"
+
+namespace adapter {
+namespace {
+
+std::uint16_t CodeOfOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return UART_ERR_NO_DEVICE;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return UART_ERR_PERMISSION;
+    case EBUSY:
+      return UART_ERR_BUSY;
+    default:
+      return UART_ERR_IO;
+  }
+}
+
+std::uint16_t ApplySettings(int fd, const termios& wanted) {
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+    return errno == EINVAL ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
+  }
+  termios actual{};
+  if (::tcgetattr(fd, &actual) != 0) return UART_ERR_IO;
+  return SettingsTaken(wanted, actual, DeviceKindOf(fd)) ? UART_OK : UART_ERR_UNSUPPORTED;
+}
+
+std::uint16_t TakeExclusively(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return UART_OK;
+  return errno == EWOULDBLOCK ? UART_ERR_BUSY : UART_ERR_IO;
+}
+
+std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, UniqueFd& terminal) {
+  UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!opened.Valid()) return CodeOfOpenError(errno);
+  if (!::isatty(opened.Get())) return UART_ERR_NO_DEVICE;
+
+  std::uint16_t code = TakeExclusively(opened.Get());
+  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);
+  if (code != UART_OK) return code;
+  if (::tcflush(opened.Get(), TCIOFLUSH) != 0) return UART_ERR_IO;
+  terminal = std::move(opened);
+  return UART_OK;
+}
+
+}  // namespace
+
+std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
+                               std::unique_ptr<SerialDevice>& opened) {
+  const std::optional<termios> wanted = BuildTermios(settings);
+  if (!wanted) return UART_ERR_UNSUPPORTED;
+
+  UniqueFd terminal;
+  const std::uint16_t code = OpenTerminal(path, *wanted, terminal);
+  if (code != UART_OK) return code;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return UART_ERR_IO;
+  opened = std::make_unique<PosixSerialDevice>(std::move(terminal), UniqueFd(wake[0]), UniqueFd(wake[1]));
+  return UART_OK;
+}
+
+}  // namespace adapter

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "adapter/line_settings.h"
+
+namespace adapter {
+
+// Outcome of one transfer with the device.
+enum class DeviceStatus {
+  Ok,
+  Disconnected,  // hung up: USB adapter unplugged, pty master closed
+  TimedOut,      // nothing could be transferred within the allowed wait
+  Interrupted,   // Interrupt() was called
+  Failed,        // any other error
+};
+
+// A wait without limit, for Read and Write.
+inline constexpr std::chrono::milliseconds kWaitForever{-1};
+
+// One open serial device, the only part of the library that differs between
+// operating systems. Read runs on one thread while Write and SettleOutput run
+// on another; Interrupt may be called from any thread at any time. The
+// destructor closes the device; no call may be running then.
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Copies what the device has received, at most into.size() bytes, into
+  // `into` and its count into `received`. When nothing has arrived, waits up
+  // to `wait` (0: not at all, kWaitForever: no limit) for bytes. Ok with
+  // received 0 when the wait passed. Disconnected once the device has hung up
+  // and every byte it received before was read.
+  virtual DeviceStatus Read(std::span<char> into, std::chrono::milliseconds wait, std::size_t& received) = 0;
+
+  // Hands the device some of `bytes` (a leading part, perhaps all) and their
+  // count in `written`. When the device takes nothing, waits up to `wait` for
+  // room; TimedOut with written 0 when the wait passed.
+  virtual DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) = 0;
+
+  // Gives output the device still holds at most `timeout` to leave, then
+  // discards the rest; true when something was discarded. A close that follows
+  // then never waits for a stuck line.
+  virtual bool SettleOutput(std::chrono::milliseconds timeout) = 0;
+
+  // Wakes a Read or Write that waits, now and for ever after: from then on
+  // both answer Interrupted at once. Used at close.
+  virtual void Interrupt() = 0;
+};
+
+// Opens `device` as a serial line with `settings`, exclusively, and gives
+// UART_OK with the open device in `opened`, or a code (uart.h) with `opened`
+// left empty. Settings the device does not take are refused
+// (UART_ERR_UNSUPPORTED), never replaced; nothing received before the open
+// is read. Implemented once per operating system.
+std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
+                               std::unique_ptr<SerialDevice>& opened);
+
+// The device of COM<port> (port 1..9), read at every open. Implemented once
+// per operating system.
+std::string ResolvePortDevice(int port);
+
+}  // namespace adapter
