@@ -21,19 +21,19 @@ adapter::PortSlot* SlotOf(int port) {
 
 extern "C" {
 
-uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return slot->Open(adapter::ResolvePortDevice(port), {baud, dataBits, parity, stopBits});
 }
 
-uint16_t UartClose(int8_t port) {
+uint16_t UART_CALL UartClose(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return slot->Close();
 }
 
-uint16_t UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
+uint16_t UART_CALL UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (text == nullptr) return UART_ERR_ARGUMENT;
@@ -42,7 +42,7 @@ uint16_t UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are
   return open->Write(text);
 }
 
-int32_t UartDataWaiting(int32_t port) {
+int32_t UART_CALL UartDataWaiting(int32_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return -UART_ERR_PORT_RANGE;
   adapter::PortSlot::Use open{*slot};
@@ -50,7 +50,7 @@ int32_t UartDataWaiting(int32_t port) {
   return open->DataWaiting();
 }
 
-uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
+uint16_t UART_CALL UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
                   uint16_t* outWord) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
@@ -60,7 +60,7 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*
   return open->ReadLine(buffer, outWord);
 }
 
-uint64_t UartDroppedLines(int8_t port) {
+uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   return slot != nullptr ? slot->DroppedLines() : 0;
 }

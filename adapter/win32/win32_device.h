@@ -1,0 +1,53 @@
+#pragma once
+
+#include "adapter/serial_device.h"
+#include "adapter/win32/unique_handle.h"
+
+namespace adapter {
+
+// A serial device on a COM port handle opened for overlapped I/O, so that a
+// Read waiting on one thread never holds up a Write on another (Windows
+// serialises synchronous calls on one handle). The port's read timeouts make
+// a ReadFile end as soon as a byte is there, or after a short slice with
+// none; every wait also watches an interrupt event, which Interrupt sets for
+// good.
+class Win32SerialDevice final : public SerialDevice {
+ public:
+  // ReadFile's slice when nothing arrives: how often a waiting Read looks again.
+  static constexpr DWORD kReadSliceMs = 50;
+
+  // Takes the open port (its timeouts already set) and a manual-reset event
+  // for Interrupt.
+  Win32SerialDevice(UniqueHandle port, UniqueHandle interrupt);
+
+  // ClearCommError answers what is queued without a ReadFile when nothing
+  // waits; its failure means the device has gone (Disconnected).
+  DeviceStatus Read(std::span<char> into, std::chrono::milliseconds wait, std::size_t& received) override;
+  // An overlapped WriteFile; when `wait` passes first it is cancelled and
+  // what it wrote by then is reported.
+  DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) override;
+  // Watches ClearCommError's output queue, then PurgeComm.
+  bool SettleOutput(std::chrono::milliseconds timeout) override;
+  void Interrupt() override;
+
+ private:
+  // One overlapped transfer: starts it with `start`, waits up to `wait` for
+  // it or the interrupt, cancels it if it did not end, and gives the bytes it
+  // moved.
+  template <typename Start>
+  DeviceStatus Transfer(Start start, std::chrono::milliseconds wait, DWORD& moved);
+  // Bytes waiting in the driver, or the status of the failure.
+  DeviceStatus Queued(DWORD& bytes, DWORD* unsent = nullptr);
+  // After the device has gone: bytes it still holds, else Disconnected.
+  DeviceStatus ReadLeftOver(std::span<char> into, std::size_t& received);
+  bool Interrupted() const;
+
+  UniqueHandle port_;
+  UniqueHandle interrupt_;
+};
+
+// What a failed call on a COM handle means: the errors Windows (and wine on a
+// pty) give once the device has gone are Disconnected, any other is Failed.
+DeviceStatus StatusOfError(DWORD error);
+
+}  // namespace adapter
