@@ -1,15 +1,18 @@
+// PtyPeer on Linux: the test holds the pseudo-terminal itself.
 #include "tests/adapter/pty_peer.h"
 
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
 
-#include "adapter/uart.h"
+#include "simulator/pseudo_terminal.h"
 
 namespace test {
 namespace {
@@ -22,10 +25,46 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+int BaudOf(speed_t speed) {
+  switch (speed) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
-PtyPeer::PtyPeer(int port) {
-  setenv(("UART_COM" + std::to_string(port)).c_str(), pty_.SlavePath().c_str(), 1);
+struct PtyPeer::Link {
+  simulator::PseudoTerminal pty;
+  std::atomic<bool> stopLoopback{false};
+  std::thread loopback;
+
+  void StopLoopback() {
+    stopLoopback = true;
+    if (loopback.joinable()) loopback.join();
+  }
+};
+
+PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>()) {
+  setenv(("UART_COM" + std::to_string(port)).c_str(), SlavePath().c_str(), 1);
+}
+
+PtyPeer::~PtyPeer() { link_->StopLoopback(); }
+
+const std::string& PtyPeer::SlavePath() const { return link_->pty.SlavePath(); }
+int PtyPeer::Master() const { return link_->pty.Master(); }
+int PtyPeer::Slave() const { return link_->pty.Slave(); }
+
+void PtyPeer::HangUp() {
+  link_->StopLoopback();
+  link_->pty.Close();
 }
 
 void PtyPeer::Send(std::string_view bytes) {
@@ -65,21 +104,25 @@ bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeou
   return static_cast<std::size_t>(queued) >= count;
 }
 
-std::int32_t WaitForLines(int port, std::int32_t lines, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  std::int32_t waiting = UartDataWaiting(port);
-  while (waiting >= 0 && waiting < lines && Clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-    waiting = UartDataWaiting(port);
-  }
-  return waiting;
+DeviceLine PtyPeer::Line() {
+  termios device{};
+  if (tcgetattr(Slave(), &device) != 0) throw std::runtime_error("tcgetattr on pty slave failed");
+  return {BaudOf(cfgetospeed(&device)), (device.c_cflag & CSTOPB) != 0,
+          (device.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (device.c_oflag & OPOST) == 0};
 }
 
-std::string ReadLine(int port) {
-  char buffer[UART_LINE_CHARS + 1];
-  std::uint16_t length = 0;
-  if (UartRead(static_cast<std::int8_t>(port), buffer, 10, 0, &length) != UART_OK) return {};
-  return std::string(buffer, length);
+void PtyPeer::StartLoopback() {
+  link_->StopLoopback();
+  link_->stopLoopback = false;
+  link_->loopback = std::thread([this] {
+    char chunk[4096];
+    while (!link_->stopLoopback) {
+      pollfd master{Master(), POLLIN, 0};
+      if (poll(&master, 1, 10) <= 0) continue;
+      const ssize_t count = read(Master(), chunk, sizeof chunk);
+      if (count > 0) Send({chunk, static_cast<std::size_t>(count)});
+    }
+  });
 }
 
 }  // namespace test

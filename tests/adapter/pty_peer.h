@@ -3,24 +3,32 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "simulator/pseudo_terminal.h"
 
 namespace test {
 
 using std::chrono_literals::operator""s;
 
-// A pseudo-terminal whose slave the library opens as COM<port> (UART_COM<port>
-// points at it); the test plays the adapter on the master.
+// The line settings a pseudo-terminal's slave holds, as the kernel keeps them.
+struct DeviceLine {
+  int baud = 0;              // 9600 .. 921600; 0 for any other speed
+  bool twoStopBits = false;  // CSTOPB
+  bool raw = false;          // no ICANON, ECHO, ISIG, OPOST
+};
+
+// A pseudo-terminal whose slave the library opens as COM<port>; the test
+// plays the adapter on the master. On Linux the test holds the pty itself
+// (UART_COM<port> points at the slave). Under wine the pty is on the Linux
+// side: wine-com-peer holds it and does what the test asks over a socket,
+// and the registry names it as COM<port>.
 class PtyPeer {
  public:
   explicit PtyPeer(int port);
-
-  const std::string& SlavePath() const { return pty_.SlavePath(); }
-  int Master() const { return pty_.Master(); }
-  int Slave() const { return pty_.Slave(); }
+  ~PtyPeer();
+  PtyPeer(const PtyPeer&) = delete;
+  PtyPeer& operator=(const PtyPeer&) = delete;
 
   // Writes all of `bytes` to the master.
   void Send(std::string_view bytes);
@@ -28,11 +36,22 @@ class PtyPeer {
   std::string Receive(std::size_t count, std::chrono::milliseconds timeout = 10s);
   // Waits until the slave's input queue holds at least `count` bytes.
   bool WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout = 10s);
-  // Closes the master (and the slave kept here): the library sees a hang-up.
-  void HangUp() { pty_.Close(); }
+  // Closes the master (and the slave kept open beside it): the library sees a hang-up.
+  void HangUp();
+  // The settings the slave holds now.
+  DeviceLine Line();
+  // From now on every byte the library writes comes back, as from an adapter in loopback.
+  void StartLoopback();
+
+#ifndef _WIN32
+  const std::string& SlavePath() const;
+  int Master() const;
+  int Slave() const;
+#endif
 
  private:
-  simulator::PseudoTerminal pty_;
+  struct Link;
+  std::unique_ptr<Link> link_;
 };
 
 // Polls UartDataWaiting until it answers at least `lines` (or fails, or the

@@ -1,0 +1,61 @@
+// Opening ports through the library: what only Linux has (device paths,
+// permissions, flock held by another program).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "adapter/posix/unique_fd.h"
+#include "adapter/uart.h"
+#include "tests/adapter/pty_peer.h"
+
+namespace {
+
+constexpr int kPort = 3;
+constexpr int kOtherPort = 6;
+
+std::uint16_t OpenDefault(int port) { return UartOpen(static_cast<std::int8_t>(port), 115200, 8, 0, 0); }
+
+TEST(UartOpenPosix, AnswersNoDeviceForAMissingPathOrANonTerminal) {
+  for (const char* path : {"/nonexistent/ttyUSB7", "/dev/null"}) {
+    setenv("UART_COM3", path, 1);
+    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path;
+  }
+}
+
+TEST(UartOpenPosix, AnswersPermissionDeniedForADeviceWithoutAccess) {
+  constexpr uid_t kNobody = 65534;
+  test::PtyPeer peer(kPort);
+  ASSERT_EQ(chmod(peer.SlavePath().c_str(), 0), 0);
+  const pid_t child = fork();  // root may open anything: the open runs as nobody in a child
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+    _exit(OpenDefault(kPort));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), UART_ERR_PERMISSION);
+}
+
+TEST(UartOpenPosix, IsExclusiveUnderEveryPortNumberAndAgainstOtherLockers) {
+  test::PtyPeer peer(kPort);
+  setenv("UART_COM6", peer.SlavePath().c_str(), 1);
+  ASSERT_EQ(OpenDefault(kPort), UART_OK);
+  EXPECT_EQ(OpenDefault(kOtherPort), UART_ERR_BUSY);  // the same device as another port
+  ASSERT_EQ(UartClose(kPort), UART_OK);
+
+  {  // another program holding the lock
+    adapter::UniqueFd other(open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_EQ(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(OpenDefault(kOtherPort), UART_ERR_BUSY);
+  }
+  EXPECT_EQ(OpenDefault(kOtherPort), UART_OK);  // free again once the other has gone
+  EXPECT_EQ(UartClose(kOtherPort), UART_OK);
+}
+
+}  // namespace
