@@ -92,17 +92,18 @@ std::string Unhex(const std::string& text) {
 
 struct PtyPeer::Link {
   int port;
+  std::string pty;  // the number of the pty wine-com-peer made for this peer
   std::string Ask(const std::string& verb, const std::string& arguments = "") const {
     return PeerConnection::Get().Request(verb + " " + std::to_string(port) + (arguments.empty() ? "" : " ") +
                                          arguments);
   }
 };
 
-PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>(Link{port})) { link_->Ask("renew"); }
+PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>(Link{port, ""})) { link_->pty = link_->Ask("renew"); }
 
 PtyPeer::~PtyPeer() {
   try {
-    link_->Ask("hangup");
+    link_->Ask("hangup", link_->pty);  // unless a newer peer of the port has replaced this pty
   } catch (const std::exception&) {
     // The session is ending anyway; wine-com-peer closes every pty when the program exits.
   }
@@ -118,7 +119,7 @@ bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeou
   return link_->Ask("wait-input", std::to_string(count) + " " + std::to_string(timeout.count())) == "1";
 }
 
-void PtyPeer::HangUp() { link_->Ask("hangup"); }
+void PtyPeer::HangUp() { link_->Ask("hangup", link_->pty); }
 
 DeviceLine PtyPeer::Line() {
   std::istringstream fields(link_->Ask("settings"));

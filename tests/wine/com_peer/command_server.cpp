@@ -118,12 +118,10 @@ std::string CommandServer::Answer(const std::string& request) {
 
   std::size_t count = 0;
   int ms = 0;
-  if (verb == "renew") {
-    link.Renew();
-    return "ok";
-  }
+  if (verb == "renew") return "ok " + std::to_string(link.Renew());
   if (verb == "hangup") {
-    link.HangUp();
+    int generation = 0;
+    if (!(words >> generation) || generation == link.Generation()) link.HangUp();
     return "ok";
   }
   if (verb == "send") {

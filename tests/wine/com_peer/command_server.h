@@ -9,8 +9,8 @@
 // Serves a test program under wine the Linux side of its COM ports, over TCP
 // on 127.0.0.1. One request per line, one answer line each: "ok[ data]" or
 // "error <reason>". Bytes travel as hexadecimal digits.
-//   renew P                 a fresh pty behind COM<P> (the adapter plugged in)
-//   hangup P                the pty closed (the adapter unplugged)
+//   renew P                 "ok G": a fresh pty, number G, behind COM<P> (the adapter plugged in)
+//   hangup P [G]            the pty closed (the adapter unplugged); with G, only if pty G is still there
 //   send P HEX              bytes written to the master
 //   wait-input P N MS       "ok 1" once the slave holds N bytes, "ok 0" after MS ms
 //   receive P N MS          "ok HEX": what the master read, up to N bytes within MS ms

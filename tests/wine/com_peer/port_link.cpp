@@ -37,10 +37,11 @@ PortLink::~PortLink() {
   ::unlink(linkPath_.c_str());
 }
 
-void PortLink::Renew() {
+int PortLink::Renew() {
   HangUp();
   pty_ = std::make_unique<simulator::PseudoTerminal>();
   PointLink(linkPath_, pty_->SlavePath());
+  return ++generation_;
 }
 
 void PortLink::HangUp() {

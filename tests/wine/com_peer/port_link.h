@@ -26,8 +26,11 @@ class PortLink {
   // The path the registry gives wine for this port.
   const std::string& LinkPath() const { return linkPath_; }
 
-  // A new pty behind the link (the old one, if any, is hung up).
-  void Renew();
+  // A new pty behind the link (the old one, if any, is hung up); the number
+  // of this pty, counting from 1.
+  int Renew();
+  // The number of the pty behind the link now.
+  int Generation() const { return generation_; }
   // Closes the pty: a program that has the port open sees the device vanish.
   void HangUp();
 
@@ -48,6 +51,7 @@ class PortLink {
 
   const std::string linkPath_;
   std::unique_ptr<simulator::PseudoTerminal> pty_;
+  int generation_ = 0;
   std::atomic<bool> stopLoopback_{false};
   std::thread loopback_;
 };
