@@ -25,20 +25,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int BaudOf(speed_t speed) {
-  switch (speed) {
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 struct PtyPeer::Link {
@@ -107,8 +93,7 @@ bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeou
 DeviceLine PtyPeer::Line() {
   termios device{};
   if (tcgetattr(Slave(), &device) != 0) throw std::runtime_error("tcgetattr on pty slave failed");
-  return {BaudOf(cfgetospeed(&device)), (device.c_cflag & CSTOPB) != 0,
-          (device.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (device.c_oflag & OPOST) == 0};
+  return LineOf(device);
 }
 
 void PtyPeer::StartLoopback() {

@@ -7,16 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "tests/adapter/device_line.h"
+
 namespace test {
 
 using std::chrono_literals::operator""s;
-
-// The line settings a pseudo-terminal's slave holds, as the kernel keeps them.
-struct DeviceLine {
-  int baud = 0;              // 9600 .. 921600; 0 for any other speed
-  bool twoStopBits = false;  // CSTOPB
-  bool raw = false;          // no ICANON, ECHO, ISIG, OPOST
-};
 
 // A pseudo-terminal whose slave the library opens as COM<port>; the test
 // plays the adapter on the master. On Linux the test holds the pty itself

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "tests/adapter/pty_peer.h"
+#include "tests/wine/hex_text.h"
 
 namespace test {
 namespace {
@@ -70,24 +71,6 @@ class PeerConnection {
   std::string pending_;
 };
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
-std::string Unhex(const std::string& text) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 struct PtyPeer::Link {
@@ -112,7 +95,11 @@ PtyPeer::~PtyPeer() {
 void PtyPeer::Send(std::string_view bytes) { link_->Ask("send", Hex(bytes)); }
 
 std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
-  return Unhex(link_->Ask("receive", std::to_string(count) + " " + std::to_string(timeout.count())));
+  std::string bytes;
+  if (!Unhex(link_->Ask("receive", std::to_string(count) + " " + std::to_string(timeout.count())), bytes)) {
+    throw std::runtime_error("wine-com-peer sent no bytes");
+  }
+  return bytes;
 }
 
 bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout) {

@@ -11,41 +11,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "tests/adapter/device_line.h"
+#include "tests/wine/hex_text.h"
+
 namespace {
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
-bool Unhex(const std::string& text, std::string& bytes) {
-  if (text.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(text.c_str() + i, "%2x", &value) != 1) return false;
-    bytes += static_cast<char>(value);
-  }
-  return true;
-}
-
-speed_t BaudOf(speed_t speed) {
-  switch (speed) {
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
-  }
-}
 
 bool SendAll(int socket, const std::string& text) {
   std::size_t sent = 0;
@@ -127,21 +96,20 @@ std::string CommandServer::Answer(const std::string& request) {
   if (verb == "send") {
     std::string hex, bytes;
     words >> hex;
-    if (!Unhex(hex, bytes)) return "error bad bytes";
+    if (!test::Unhex(hex, bytes)) return "error bad bytes";
     return link.Send(bytes) ? "ok" : "error send failed";
   }
   if (verb == "wait-input" && words >> count >> ms) {
     return link.WaitSlaveInput(count, std::chrono::milliseconds(ms)) ? "ok 1" : "ok 0";
   }
   if (verb == "receive" && words >> count >> ms) {
-    return "ok " + Hex(link.Receive(count, std::chrono::milliseconds(ms)));
+    return "ok " + test::Hex(link.Receive(count, std::chrono::milliseconds(ms)));
   }
   if (verb == "settings") {
     termios settings{};
     if (!link.Settings(settings)) return "error no device";
-    const bool raw = (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (settings.c_oflag & OPOST) == 0;
-    return "ok " + std::to_string(BaudOf(cfgetospeed(&settings))) + " " +
-           ((settings.c_cflag & CSTOPB) != 0 ? "1" : "0") + " " + (raw ? "1" : "0");
+    const test::DeviceLine line = test::LineOf(settings);
+    return "ok " + std::to_string(line.baud) + " " + (line.twoStopBits ? "1" : "0") + " " + (line.raw ? "1" : "0");
   }
   if (verb == "loopback") {
     link.StartLoopback();
