@@ -24,18 +24,29 @@ void PortSlot::Leave() {
 }
 
 std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& settings) {
+  bool startWithCr = false;
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Closed) return UART_ERR_BUSY;
     state_ = State::Opening;
+    startWithCr = lineCut_;
   }
-  std::unique_ptr<SerialDevice> opened;
-  const std::uint16_t code = OpenSerialDevice(device, settings, opened);
-  std::unique_ptr<SerialPort> port = code == UART_OK ? std::make_unique<SerialPort>(std::move(opened)) : nullptr;
+  std::uint16_t code = UART_ERR_IO;
+  std::unique_ptr<SerialPort> port;
+  try {
+    std::unique_ptr<SerialDevice> opened;
+    code = OpenSerialDevice(device, settings, opened);
+    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened), startWithCr);
+  } catch (...) {  // no memory or no thread: the port stays closed
+    code = UART_ERR_IO;
+  }
 
   std::lock_guard lock(mutex_);
   port_ = std::move(port);
-  if (port_) droppedAtClose_ = 0;
+  if (port_) {
+    droppedAtClose_ = 0;
+    lineCut_ = false;
+  }
   state_ = port_ ? State::Open : State::Closed;
   return code;
 }
@@ -48,8 +59,12 @@ std::uint16_t PortSlot::Close() {
   droppedAtClose_ = port_->DroppedLines();
   std::unique_ptr<SerialPort> closing = std::move(port_);
   lock.unlock();
-  closing.reset();  // closes the descriptor, and so releases its lock, before the slot reads closed
+  const bool lineCut = closing->Shutdown();
+  const std::uint64_t dropped = closing->DroppedLines();
+  closing.reset();  // closes the device, and so releases its lock, before the slot reads closed
   lock.lock();
+  droppedAtClose_ = dropped;
+  lineCut_ = lineCut;
   state_ = State::Closed;
   return UART_OK;
 }

@@ -16,8 +16,9 @@ namespace adapter {
 // Close marks the port closing (new Uses fail at once), waits until the
 // running users have left, and only then closes the descriptor. So no call
 // ever touches a closed or reused descriptor, whatever thread it runs on, and
-// a call on a port that is not open fails at once. Users are short: a drain
-// never waits, and a write waits at most its bounded time.
+// a call on a port that is not open fails at once. Users are short: no call
+// on the open port waits for the device. When a close had to give up a line
+// part-way, the next open's first line starts with a CR.
 class PortSlot {
  public:
   // A call on the open port, or nothing (false) when the port is not open.
@@ -36,7 +37,9 @@ class PortSlot {
     SerialPort* port_;
   };
 
-  // UART_ERR_BUSY unless the slot is closed; otherwise OpenSerialDevice's code.
+  // UART_ERR_BUSY unless the slot is closed; otherwise OpenSerialDevice's
+  // code, or UART_ERR_IO when memory or a thread was not to be had. Never
+  // throws; a failed open leaves the slot closed.
   std::uint16_t Open(const std::string& device, const LineSettings& settings);
   // UART_OK, or UART_ERR_NOT_OPEN when the port is not open.
   std::uint16_t Close();
@@ -55,6 +58,7 @@ class PortSlot {
   int users_ = 0;
   std::unique_ptr<SerialPort> port_;
   std::uint64_t droppedAtClose_ = 0;
+  bool lineCut_ = false;  // the last close left part of a line at the adapter
 };
 
 }  // namespace adapter

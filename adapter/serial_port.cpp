@@ -4,85 +4,112 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <string>
 
 #include "adapter/uart.h"
 
 namespace adapter {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using std::chrono_literals::operator""ms;
 
-constexpr std::size_t kDrainLimitBytes = 64 * 1024;  // per query, so a flood cannot hold the caller
-constexpr auto kWriteTimeout = 200ms;
 constexpr auto kCloseSettleTimeout = 100ms;
+constexpr std::size_t kMaxQueuedLines = UART_MAX_QUEUED_LINES;
+constexpr std::size_t kMaxQueuedBytes = UART_MAX_QUEUED_BYTES;
+constexpr std::size_t kReadChunkBytes = 4096;
 constexpr char kLineTerminator = '\r';
 
-std::uint16_t CodeOf(DeviceStatus status) {
-  switch (status) {
-    case DeviceStatus::Ok:
-      return UART_OK;
-    case DeviceStatus::Disconnected:
-      return UART_ERR_DISCONNECTED;
-    case DeviceStatus::TimedOut:
-      return UART_ERR_TIMEOUT;
-    case DeviceStatus::Interrupted:
-    case DeviceStatus::Failed:
-      return UART_ERR_IO;
+}  // namespace
+
+SerialPort::SerialPort(std::unique_ptr<SerialDevice> device, bool startWithCr)
+    : device_(std::move(device)), startWithCr_(startWithCr) {
+  reader_ = std::thread([this] { ReadUntilStopped(); });
+  try {
+    writer_ = std::thread([this] { WriteUntilStopped(); });
+  } catch (...) {  // no second thread: stop the first, the port does not open
+    device_->Interrupt();
+    reader_.join();
+    throw;
   }
-  return UART_ERR_IO;
 }
 
-using Clock = std::chrono::steady_clock;
+SerialPort::~SerialPort() { Shutdown(); }
 
-// Reads, without waiting, what the device has received, at most `limit`
-// bytes, into `framer`. Bytes that arrived before a hang-up are still fed.
-DeviceStatus DrainDevice(SerialDevice& device, LineFramer& framer, std::size_t limit) {
-  std::array<char, 4096> chunk;
-  for (std::size_t total = 0; total < limit;) {
+bool SerialPort::Shutdown() {
+  if (!writer_.joinable()) return lineCut_;
+  const Clock::time_point deadline = Clock::now() + kCloseSettleTimeout;
+  {
+    std::unique_lock lock(sendMutex_);
+    sendIdle_.wait_until(lock, deadline, [this] { return queue_.empty() && !lineInHand_; });
+    stopping_ = true;
+  }
+  device_->Interrupt();
+  sendWork_.notify_all();
+  reader_.join();
+  writer_.join();
+  const auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), 0ms);
+  std::lock_guard lock(sendMutex_);
+  if (!disconnected_.load() && device_->SettleOutput(left)) lineCut_ = true;
+  return lineCut_;
+}
+
+void SerialPort::ReadUntilStopped() {
+  std::array<char, kReadChunkBytes> chunk;
+  for (;;) {
     std::size_t received = 0;
-    const DeviceStatus status =
-        device.Read(std::span(chunk).first(std::min(chunk.size(), limit - total)), 0ms, received);
-    framer.Feed({chunk.data(), received});
-    total += received;
-    if (status != DeviceStatus::Ok || received == 0) return status;
+    const DeviceStatus status = device_->Read(chunk, kWaitForever, received);
+    std::lock_guard lock(receiveMutex_);
+    framer_.Feed({chunk.data(), received});
+    if (status == DeviceStatus::Ok || status == DeviceStatus::TimedOut) continue;
+    if (status == DeviceStatus::Disconnected) disconnected_.store(true);
+    if (status == DeviceStatus::Failed) receiveFailed_ = true;
+    return;
   }
-  return DeviceStatus::Ok;
 }
 
-// Writes all of `bytes` within `timeout` in all; bytes already written when
-// it gives up stay written.
-DeviceStatus WriteAll(SerialDevice& device, std::string_view bytes, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (!bytes.empty()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left <= 0ms) return DeviceStatus::TimedOut;
+DeviceStatus SerialPort::SendWhole(std::string_view line, std::size_t& sent) {
+  sent = 0;
+  while (sent < line.size()) {
     std::size_t written = 0;
-    const DeviceStatus status = device.Write(bytes, left, written);
-    bytes.remove_prefix(written);
+    const DeviceStatus status = device_->Write(line.substr(sent), kWaitForever, written);
+    sent += written;
     if (status != DeviceStatus::Ok && status != DeviceStatus::TimedOut) return status;
   }
   return DeviceStatus::Ok;
 }
 
-}  // namespace
-
-SerialPort::SerialPort(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {}
-
-SerialPort::~SerialPort() {
-  if (!disconnected_.load()) device_->SettleOutput(kCloseSettleTimeout);
+void SerialPort::WriteUntilStopped() {
+  std::unique_lock lock(sendMutex_);
+  for (;;) {
+    sendWork_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    const std::string line = std::move(queue_.front());
+    queue_.pop_front();
+    lineInHand_ = true;
+    lock.unlock();
+    std::size_t sent = 0;
+    const DeviceStatus status = SendWhole(line, sent);
+    lock.lock();
+    lineInHand_ = false;
+    queuedBytes_ -= line.size();
+    if (status != DeviceStatus::Ok) {  // close, hang-up or failure: what is queued is discarded
+      lineCut_ = lineCut_ || sent > 0;
+      if (status == DeviceStatus::Disconnected) disconnected_.store(true);
+      if (status == DeviceStatus::Failed) sendFailed_ = true;
+      queue_.clear();
+      queuedBytes_ = 0;
+      sendIdle_.notify_all();
+      return;
+    }
+    if (queue_.empty()) sendIdle_.notify_all();
+  }
 }
 
 std::int32_t SerialPort::DataWaiting() {
   std::lock_guard lock(receiveMutex_);
-  if (!disconnected_.load()) {
-    const DeviceStatus status = DrainDevice(*device_, framer_, kDrainLimitBytes);
-    if (status == DeviceStatus::Disconnected) disconnected_.store(true);
-    failed_ = status == DeviceStatus::Failed;
-  }
   if (framer_.HeldLines() > 0) return static_cast<std::int32_t>(framer_.HeldLines());
   if (disconnected_.load()) return -UART_ERR_DISCONNECTED;
-  return failed_ ? -UART_ERR_IO : 0;
+  return receiveFailed_ ? -UART_ERR_IO : 0;
 }
 
 std::uint16_t SerialPort::ReadLine(char* buffer, std::uint16_t* length) {
@@ -98,13 +125,21 @@ std::uint16_t SerialPort::ReadLine(char* buffer, std::uint16_t* length) {
 
 std::uint16_t SerialPort::Write(std::string_view text) {
   std::string line;
-  line.reserve(text.size() + 1);
+  line.reserve(text.size() + 2);  // room for a leading CR too, so nothing is allocated under the lock
   line.append(text).push_back(kLineTerminator);
   std::lock_guard lock(sendMutex_);
   if (disconnected_.load()) return UART_ERR_DISCONNECTED;
-  const DeviceStatus status = WriteAll(*device_, line, kWriteTimeout);
-  if (status == DeviceStatus::Disconnected) disconnected_.store(true);
-  return CodeOf(status);
+  if (sendFailed_) return UART_ERR_IO;
+  if (startWithCr_) line.insert(line.begin(), kLineTerminator);
+  const std::size_t pendingLines = queue_.size() + (lineInHand_ ? 1 : 0);
+  const bool full = pendingLines >= kMaxQueuedLines || queuedBytes_ + line.size() > kMaxQueuedBytes;
+  if (pendingLines > 0 && full) return UART_ERR_QUEUE_FULL;  // a line of any length goes when nothing waits
+  const std::size_t size = line.size();
+  queue_.push_back(std::move(line));
+  queuedBytes_ += size;
+  startWithCr_ = false;
+  sendWork_.notify_one();
+  return UART_OK;
 }
 
 std::uint64_t SerialPort::DroppedLines() {

@@ -1,55 +1,91 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "adapter/line_framer.h"
 #include "adapter/serial_device.h"
 
 namespace adapter {
 
-// One open serial line: its device, its received lines and whether the
-// device has gone. The receive side (DataWaiting, ReadLine, DroppedLines) and
-// the send side (Write) each take their own lock, so a write waiting for room
-// never stops the other thread from draining the device. The descriptor is
-// closed when the object is destroyed; PortSlot makes sure no call is running
-// then.
+// One open serial line: its device, a reader and a writer thread, the lines
+// received and the lines waiting to be sent.
+//   - The reader blocks in the device's Read and feeds every byte to the
+//     framer under the receive lock, until hang-up, failure or close. So the
+//     receive calls (DataWaiting, ReadLine, DroppedLines) only take that lock:
+//     no system call, and nothing the device received before a hang-up is left
+//     unread.
+//   - Write puts the whole line (text and CR) in a bounded queue and returns;
+//     the writer sends queued lines in order, each to its end, however long
+//     the device stalls. A line is given up part-way only at close or hang-up.
+// PortSlot makes sure no call is running when the object is destroyed.
 class SerialPort {
  public:
-  explicit SerialPort(std::unique_ptr<SerialDevice> device);
+  // Starts the reader and the writer. With `startWithCr`, the first line sent
+  // begins with a CR, ending whatever part of a line an earlier close left at
+  // the adapter.
+  SerialPort(std::unique_ptr<SerialDevice> device, bool startWithCr);
+  // Shuts down (see Shutdown) and closes the device.
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Drains the device and answers the number of complete lines held, or the
-  // negated code UART_ERR_DISCONNECTED / UART_ERR_IO when none is held and the
-  // device has gone / failed. Lines received before a hang-up are delivered
-  // first.
+  // The number of complete lines held, or the negated code
+  // UART_ERR_DISCONNECTED / UART_ERR_IO when none is held and the device has
+  // gone / failed. Lines received before a hang-up are delivered first.
   std::int32_t DataWaiting();
 
   // Copies the oldest line and a NUL into buffer (kLineChars + 1 characters)
   // and its length into *length (when not null). Returns UART_OK,
-  // UART_ERR_NO_LINE, or UART_ERR_DISCONNECTED once the device has gone and
-  // every held line was read.
+  // UART_ERR_NO_LINE, or UART_ERR_DISCONNECTED / UART_ERR_IO once the device
+  // has gone / failed and every held line was read.
   std::uint16_t ReadLine(char* buffer, std::uint16_t* length);
 
-  // Writes text and the line terminator CR within the bounded wait.
+  // Queues text and the line terminator CR. UART_OK, or UART_ERR_QUEUE_FULL
+  // (nothing queued), UART_ERR_DISCONNECTED or UART_ERR_IO.
   std::uint16_t Write(std::string_view text);
 
   std::uint64_t DroppedLines();
 
+  // Gives queued output up to kCloseSettleTimeout in all to leave, then
+  // discards the rest and stops both threads. True when part of a line may
+  // have been left at the adapter without its CR. Idempotent.
+  bool Shutdown();
+
  private:
+  void ReadUntilStopped();
+  void WriteUntilStopped();
+  // Sends all of `line` unless the device hangs up, fails or is interrupted.
+  DeviceStatus SendWhole(std::string_view line, std::size_t& sent);
+
   std::unique_ptr<SerialDevice> device_;
   std::atomic<bool> disconnected_{false};
 
   std::mutex receiveMutex_;
-  LineFramer framer_;    // guarded by receiveMutex_
-  bool failed_ = false;  // guarded by receiveMutex_
+  LineFramer framer_;            // guarded by receiveMutex_
+  bool receiveFailed_ = false;   // guarded by receiveMutex_
 
   std::mutex sendMutex_;
+  std::condition_variable sendWork_;   // a line was queued, or stop
+  std::condition_variable sendIdle_;   // the queue emptied
+  std::deque<std::string> queue_;      // guarded by sendMutex_
+  std::size_t queuedBytes_ = 0;        // of queue_ and the line in hand; guarded by sendMutex_
+  bool lineInHand_ = false;            // guarded by sendMutex_
+  bool startWithCr_;                   // guarded by sendMutex_
+  bool lineCut_ = false;               // guarded by sendMutex_
+  bool sendFailed_ = false;            // guarded by sendMutex_
+  bool stopping_ = false;              // guarded by sendMutex_
+
+  std::thread reader_;
+  std::thread writer_;
 };
 
 }  // namespace adapter

@@ -1,4 +1,6 @@
-// The five C operations on top of one PortSlot per COM port.
+// The five C operations on top of one PortSlot per COM port. No exception
+// leaves them: a failure the library did not foresee (no memory, no thread)
+// answers UART_ERR_IO.
 #include "adapter/uart.h"
 
 #include <array>
@@ -17,6 +19,16 @@ adapter::PortSlot* SlotOf(int port) {
   return &slots[static_cast<std::size_t>(port - kFirstPort)];
 }
 
+// Runs `call`, answering `failure` if it throws.
+template <typename Result, typename Call>
+Result Guarded(Result failure, Call call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return failure;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -24,30 +36,36 @@ extern "C" {
 uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
-  return slot->Open(adapter::ResolvePortDevice(port), {baud, dataBits, parity, stopBits});
+  return Guarded<uint16_t>(UART_ERR_IO, [&] {
+    return slot->Open(adapter::ResolvePortDevice(port), {baud, dataBits, parity, stopBits});
+  });
 }
 
 uint16_t UART_CALL UartClose(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
-  return slot->Close();
+  return Guarded<uint16_t>(UART_ERR_IO, [&] { return slot->Close(); });
 }
 
 uint16_t UART_CALL UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (text == nullptr) return UART_ERR_ARGUMENT;
-  adapter::PortSlot::Use open{*slot};
-  if (!open) return UART_ERR_NOT_OPEN;
-  return open->Write(text);
+  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
+    adapter::PortSlot::Use open{*slot};
+    if (!open) return UART_ERR_NOT_OPEN;
+    return open->Write(text);
+  });
 }
 
 int32_t UART_CALL UartDataWaiting(int32_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return -UART_ERR_PORT_RANGE;
-  adapter::PortSlot::Use open{*slot};
-  if (!open) return -UART_ERR_NOT_OPEN;
-  return open->DataWaiting();
+  return Guarded<int32_t>(-UART_ERR_IO, [&]() -> int32_t {
+    adapter::PortSlot::Use open{*slot};
+    if (!open) return -UART_ERR_NOT_OPEN;
+    return open->DataWaiting();
+  });
 }
 
 uint16_t UART_CALL UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
@@ -55,14 +73,17 @@ uint16_t UART_CALL UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, u
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (buffer == nullptr) return UART_ERR_ARGUMENT;
-  adapter::PortSlot::Use open{*slot};
-  if (!open) return UART_ERR_NOT_OPEN;
-  return open->ReadLine(buffer, outWord);
+  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
+    adapter::PortSlot::Use open{*slot};
+    if (!open) return UART_ERR_NOT_OPEN;
+    return open->ReadLine(buffer, outWord);
+  });
 }
 
 uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
-  return slot != nullptr ? slot->DroppedLines() : 0;
+  if (slot == nullptr) return 0;
+  return Guarded<uint64_t>(0, [&] { return slot->DroppedLines(); });
 }
 
 }  // extern "C"

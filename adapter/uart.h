@@ -7,19 +7,38 @@
  *
  * Every operation may be called from any thread. Open, close and write are
  * meant for one thread, data-waiting and read for another; a per-port
- * lifecycle lock keeps a call from ever using a closed or reused descriptor:
- * close waits for a call under way on the port (a drain never waits, a write
- * at most its bounded time), and a call on a port that is not open fails at
- * once with UART_ERR_NOT_OPEN.
+ * lifecycle lock keeps a call from ever using a closed or reused device:
+ * close waits for a call under way on the port (none waits for the device),
+ * and a call on a port that is not open fails at once with UART_ERR_NOT_OPEN.
+ * No C++ exception leaves the library; what it did not foresee (no memory,
+ * no thread) answers UART_ERR_IO and leaves the port as it was.
  *
- * Open takes the device exclusively with flock (a second open of the same
+ * An open port has two threads of its own. The reader waits for the device
+ * and takes in every byte as it arrives, so data-waiting and read cost a lock
+ * and no system call, and every line that reaches the library is either
+ * delivered or counted in UartDroppedLines. The writer sends queued lines in
+ * order, each whole, however long the adapter does not read.
+ *
+ * Open takes a terminal exclusively with flock (a second open of the same
  * device, under any port number or by another program that locks it, fails
  * with UART_ERR_BUSY, also as root), sets raw mode with the five settings,
  * reads the settings back and refuses what the device did not take, and
- * flushes both directions.
+ * flushes both directions. A pseudo-terminal has no character size or parity:
+ * there the library asks for 8 data bits without parity whatever is given,
+ * so the same settings give the same answer at every open. A pty master
+ * (/dev/ptmx among them) is no serial device (UART_ERR_NO_DEVICE).
  *
- * Lines on the wire end with CR. Write sends the text and then CR. Received
- * bytes are cut into lines at CR, LF or BEL (CR LF counts once, empty lines
+ * Lines on the wire end with CR. Write queues the text and then CR as one
+ * line and returns at once; lines are sent in order, each whole, or not at
+ * all (refused with UART_ERR_QUEUE_FULL, or discarded at close or hang-up).
+ * At most UART_MAX_QUEUED_LINES lines and UART_MAX_QUEUED_BYTES bytes (CRs
+ * included) wait per port, the line being sent among them; a line of any
+ * length is taken when nothing waits. Close gives queued lines up to 100 ms in
+ * all to leave, then discards them; only then, or at a hang-up, can the line
+ * being sent be cut part-way, and after such a close the first line of the
+ * next open starts with a CR, so the adapter never joins the fragment to it.
+ *
+ * Received bytes are cut into lines at CR, LF or BEL (CR LF counts once, empty lines
  * are dropped, NUL bytes are skipped); a line keeps its first UART_LINE_CHARS
  * characters and the rest of it is discarded. At most UART_MAX_HELD_LINES
  * complete lines are held per port; lines completed while that many wait are
@@ -59,7 +78,7 @@ enum {
   UART_ERR_NOT_OPEN = 7,     /* the port is not open */
   UART_ERR_DISCONNECTED = 8, /* the device vanished while open */
   UART_ERR_NO_LINE = 9,      /* read: no complete line is waiting */
-  UART_ERR_TIMEOUT = 10,     /* write: the device took no more output within 200 ms */
+  UART_ERR_QUEUE_FULL = 10,  /* write: the send queue is full (the adapter is not reading); nothing queued */
   UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
 };
 
@@ -67,6 +86,9 @@ enum {
 #define UART_MAX_HELD_LINES 1024
 /* Characters of one line that read delivers; the rest of a longer line is discarded. */
 #define UART_LINE_CHARS 100
+/* Lines, and bytes, that may wait to be sent per port. */
+#define UART_MAX_QUEUED_LINES 1024
+#define UART_MAX_QUEUED_BYTES 65536
 
 /* Opens COM<port>. baud: 9600, 19200, 38400, 57600, 115200, 230400, 460800 or
  * 921600 (no other rate, nothing rounded). dataBits: 5 to 8. parity: 0 none,
@@ -76,22 +98,26 @@ enum {
  * UART_ERR_PERMISSION, UART_ERR_BUSY, UART_ERR_UNSUPPORTED, UART_ERR_IO. */
 uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
-/* Closes COM<port>; held lines are discarded. Output still queued is given up
- * to 100 ms to leave, then discarded. Returns UART_OK, UART_ERR_PORT_RANGE or
- * UART_ERR_NOT_OPEN. */
+/* Closes COM<port>; held lines are discarded. Queued lines (and what the
+ * device still holds) are given up to 100 ms in all to leave, then discarded.
+ * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 
-/* Writes text followed by CR. mode: 1 a composed CAN line, 0 raw text; both are
- * sent the same way. Waits at most 200 ms for a full output buffer; after
- * UART_ERR_TIMEOUT part of the line may have been sent. Returns UART_OK,
- * UART_ERR_PORT_RANGE, UART_ERR_ARGUMENT, UART_ERR_NOT_OPEN,
- * UART_ERR_DISCONNECTED, UART_ERR_TIMEOUT or UART_ERR_IO. */
+/* Queues text followed by CR to be sent, without waiting for the device.
+ * mode: 1 a composed CAN line, 0 raw text; both are sent the same way.
+ * UART_OK: the line will be sent whole unless the port is closed or the
+ * device vanishes first. UART_ERR_QUEUE_FULL: the line was refused whole
+ * (nothing of it is sent); later lines are taken again once the adapter reads.
+ * Returns UART_OK, UART_ERR_PORT_RANGE, UART_ERR_ARGUMENT, UART_ERR_NOT_OPEN,
+ * UART_ERR_DISCONNECTED (queued lines were discarded), UART_ERR_QUEUE_FULL or
+ * UART_ERR_IO (sending failed; queued lines were discarded). */
 uint16_t UART_CALL UartWrite(int8_t port, const char *text, int32_t mode);
 
-/* Takes in what the device has received, without waiting, and answers the
- * number of complete lines held (0: nothing waits). A failure while no line
- * is held answers the negated code: -UART_ERR_PORT_RANGE, -UART_ERR_NOT_OPEN,
- * -UART_ERR_DISCONNECTED or -UART_ERR_IO. */
+/* Answers, without waiting and without a system call, the number of complete
+ * lines the port's reader has taken in and holds (0: nothing waits). A failure
+ * while no line is held answers the negated code: -UART_ERR_PORT_RANGE,
+ * -UART_ERR_NOT_OPEN, -UART_ERR_DISCONNECTED or -UART_ERR_IO (reading failed;
+ * the port stays so until closed). */
 int32_t UART_CALL UartDataWaiting(int32_t port);
 
 /* Copies the oldest held line, without its terminator, into buffer (room for

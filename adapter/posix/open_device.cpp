@@ -1,16 +1,21 @@
 // Opening a terminal as a serial line:
 //   - Settings BuildTermios refuses are refused before the device is touched.
-//   - O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC; a path that is not a terminal is
-//     UART_ERR_NO_DEVICE.
+//   - O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC; a path that is not a terminal, or
+//     is a pty master, is UART_ERR_NO_DEVICE.
 //   - Exclusive: flock(LOCK_EX|LOCK_NB), which holds against root, against
 //     other programs that lock the device and against a second open of the
 //     same device in this process, under any port number (UART_ERR_BUSY).
 //     TIOCEXCL is not used: it would outlive a crash on a pty that the
 //     simulator keeps open, and root ignores it anyway.
+//   - A pty slave is asked for what it keeps (AsKeptBy): glibc's tcsetattr
+//     fails with EINVAL when the kernel replaced part of a request and
+//     nothing else changed, so asking a pty for 7 data bits would succeed or
+//     fail by what was set before.
 //   - The settings are read back after tcsetattr and refused
 //     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
 //   - Both directions are flushed, so nothing from before the open is read.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +37,9 @@ std::uint16_t CodeOfOpenError(int error) {
     case ENODEV:
     case ENXIO:
     case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
       return UART_ERR_NO_DEVICE;
     case EACCES:
     case EPERM:
@@ -44,7 +52,15 @@ std::uint16_t CodeOfOpenError(int error) {
   }
 }
 
-std::uint16_t ApplySettings(int fd, const termios& wanted) {
+// A terminal that can carry a serial line: not a pty master, which opening
+// /dev/ptmx would make (a new pty with nobody at its far end).
+bool IsSerialTerminal(int fd) {
+  unsigned int ptyNumber = 0;
+  return ::isatty(fd) && ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
+}
+
+std::uint16_t ApplySettings(int fd, const termios& requested) {
+  const termios wanted = AsKeptBy(requested, DeviceKindOf(fd));
   if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
     return errno == EINVAL ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
   }
@@ -61,7 +77,7 @@ std::uint16_t TakeExclusively(int fd) {
 std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, UniqueFd& terminal) {
   UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!opened.Valid()) return CodeOfOpenError(errno);
-  if (!::isatty(opened.Get())) return UART_ERR_NO_DEVICE;
+  if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
 
   std::uint16_t code = TakeExclusively(opened.Get());
   if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);

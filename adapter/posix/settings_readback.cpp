@@ -32,4 +32,10 @@ bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind
          actual.c_cc[VMIN] == wanted.c_cc[VMIN] && actual.c_cc[VTIME] == wanted.c_cc[VTIME];
 }
 
+termios AsKeptBy(const termios& wanted, DeviceKind kind) {
+  termios kept = wanted;
+  if (kind == DeviceKind::PseudoTerminal) kept.c_cflag = (kept.c_cflag & ~kForcedOnPty) | CS8;
+  return kept;
+}
+
 }  // namespace adapter

@@ -23,4 +23,8 @@ DeviceKind DeviceKindOf(int fd);
 // caught.
 bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind);
 
+// `wanted` as a device of this kind keeps it: on a pty slave 8 data bits and
+// no parity (the size and PARENB it forces), else `wanted` itself.
+termios AsKeptBy(const termios& wanted, DeviceKind kind);
+
 }  // namespace adapter

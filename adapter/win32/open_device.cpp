@@ -8,8 +8,9 @@
 //     UART_ERR_NO_DEVICE.
 //   - The settings are read back after SetCommState and refused
 //     (UART_ERR_UNSUPPORTED) unless the driver took them (SettingsTaken).
-//   - Read timeouts: a ReadFile ends as soon as a byte is there, or after a
-//     slice with none; no write timeout (the library bounds its own waits).
+//   - Read timeouts: a ReadFile returns at once with what is there; no write
+//     timeout (the device's waits are bounded by its caller). EV_RXCHAR is the
+//     one event waited for.
 //   - Both directions are purged and error flags cleared, so nothing from
 //     before the open is read.
 #include <windows.h>
@@ -62,10 +63,8 @@ std::uint16_t ApplySettings(HANDLE port, const LineSettings& settings) {
 bool PrepareTransfers(HANDLE port) {
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-  timeouts.ReadTotalTimeoutConstant = Win32SerialDevice::kReadSliceMs;
   DWORD errors = 0;
-  return ::SetCommTimeouts(port, &timeouts) &&
+  return ::SetCommTimeouts(port, &timeouts) && ::SetCommMask(port, EV_RXCHAR) &&
          ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR) &&
          ::ClearCommError(port, &errors, nullptr);
 }

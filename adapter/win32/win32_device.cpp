@@ -77,36 +77,56 @@ DeviceStatus Win32SerialDevice::Transfer(Start start, std::chrono::milliseconds 
 
 DeviceStatus Win32SerialDevice::Read(std::span<char> into, std::chrono::milliseconds wait, std::size_t& received) {
   received = 0;
-  if (Interrupted()) return DeviceStatus::Interrupted;
   const bool forever = wait < std::chrono::milliseconds::zero();
   const Clock::time_point deadline = Clock::now() + wait;
   for (;;) {
+    if (Interrupted()) return DeviceStatus::Interrupted;
     DWORD queued = 0;
     const DeviceStatus state = Queued(queued);
     if (state == DeviceStatus::Disconnected) return ReadLeftOver(into, received);
     if (state != DeviceStatus::Ok) return state;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (queued == 0 && !forever && left <= std::chrono::milliseconds::zero()) return DeviceStatus::Ok;
+    if (queued > 0) return ReadQueued(into.first(std::min<std::size_t>(into.size(), queued)), received);
 
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), queued > 0 ? queued : into.size()));
-    DWORD got = 0;
-    const DeviceStatus status = Transfer(
-        [&](OVERLAPPED* io) { return ::ReadFile(port_.Get(), into.data(), wanted, nullptr, io); },
-        forever ? std::chrono::milliseconds(kWaitForever) : std::max(left, std::chrono::milliseconds(0)), got);
-    received = got;
-    if (got > 0) return DeviceStatus::Ok;
-    if (status == DeviceStatus::TimedOut) return DeviceStatus::Ok;
-    if (status != DeviceStatus::Ok) return status;
-    // A slice with no byte: loop, so a hang-up is seen by ClearCommError and the wait is kept.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!forever && left <= std::chrono::milliseconds::zero()) return DeviceStatus::Ok;
+    const std::chrono::milliseconds slice(kReadSliceMs);
+    const DeviceStatus woke = WaitForInput(forever ? slice : std::min(left, slice));
+    if (woke != DeviceStatus::Ok) return woke;
+    // Input, or a slice without any: look again, so that a hang-up is seen and the wait is kept.
   }
 }
 
-DeviceStatus Win32SerialDevice::ReadLeftOver(std::span<char> into, std::size_t& received) {
+DeviceStatus Win32SerialDevice::ReadQueued(std::span<char> into, std::size_t& received) {
   DWORD got = 0;
-  Transfer([&](OVERLAPPED* io) { return ::ReadFile(port_.Get(), into.data(), static_cast<DWORD>(into.size()), nullptr, io); },
-           std::chrono::milliseconds::zero(), got);
+  const DeviceStatus status = Transfer(
+      [&](OVERLAPPED* io) { return ::ReadFile(port_.Get(), into.data(), static_cast<DWORD>(into.size()), nullptr, io); },
+      std::chrono::milliseconds(kReadSliceMs), got);
   received = got;
-  return got > 0 ? DeviceStatus::Ok : DeviceStatus::Disconnected;
+  return got > 0 || status == DeviceStatus::TimedOut ? DeviceStatus::Ok : status;
+}
+
+DeviceStatus Win32SerialDevice::WaitForInput(std::chrono::milliseconds wait) {
+  Overlapped io;
+  if (!io.Valid()) return DeviceStatus::Failed;
+  DWORD events = 0;
+  if (!::WaitCommEvent(port_.Get(), &events, io.Get()) && ::GetLastError() != ERROR_IO_PENDING) {
+    return StatusOfError(::GetLastError());
+  }
+  // Bytes that came in just before the wait began raise no event: look once more now that it is armed.
+  DWORD queued = 0;
+  const HANDLE watched[2] = {io.Event(), interrupt_.Get()};
+  const DWORD woke = Queued(queued) == DeviceStatus::Ok && queued > 0
+                         ? WAIT_OBJECT_0
+                         : ::WaitForMultipleObjects(2, watched, FALSE, WaitMilliseconds(wait));
+  if (::WaitForSingleObject(io.Event(), 0) != WAIT_OBJECT_0) ::CancelIoEx(port_.Get(), io.Get());
+  DWORD unused = 0;
+  ::GetOverlappedResult(port_.Get(), io.Get(), &unused, TRUE);  // the wait has ended, one way or the other
+  return woke == WAIT_OBJECT_0 + 1 ? DeviceStatus::Interrupted : DeviceStatus::Ok;
+}
+
+DeviceStatus Win32SerialDevice::ReadLeftOver(std::span<char> into, std::size_t& received) {
+  ReadQueued(into, received);
+  return received > 0 ? DeviceStatus::Ok : DeviceStatus::Disconnected;
 }
 
 DeviceStatus Win32SerialDevice::Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) {

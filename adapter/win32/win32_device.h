@@ -7,21 +7,23 @@ namespace adapter {
 
 // A serial device on a COM port handle opened for overlapped I/O, so that a
 // Read waiting on one thread never holds up a Write on another (Windows
-// serialises synchronous calls on one handle). The port's read timeouts make
-// a ReadFile end as soon as a byte is there, or after a short slice with
-// none; every wait also watches an interrupt event, which Interrupt sets for
-// good.
+// serialises synchronous calls on one handle). A ReadFile never waits (the
+// port's read timeouts make it return what is there); Read waits for input
+// with WaitCommEvent(EV_RXCHAR) in slices. Every wait also watches an
+// interrupt event, which Interrupt sets for good.
 class Win32SerialDevice final : public SerialDevice {
  public:
-  // ReadFile's slice when nothing arrives: how often a waiting Read looks again.
+  // How often a Read that waits for input looks at the port again (a hang-up
+  // raises no event of its own).
   static constexpr DWORD kReadSliceMs = 50;
 
   // Takes the open port (its timeouts already set) and a manual-reset event
   // for Interrupt.
   Win32SerialDevice(UniqueHandle port, UniqueHandle interrupt);
 
-  // ClearCommError answers what is queued without a ReadFile when nothing
-  // waits; its failure means the device has gone (Disconnected).
+  // ClearCommError answers what is queued, so a ReadFile is made only for
+  // bytes that are there; its failure means the device has gone
+  // (Disconnected).
   DeviceStatus Read(std::span<char> into, std::chrono::milliseconds wait, std::size_t& received) override;
   // An overlapped WriteFile; when `wait` passes first it is cancelled and
   // what it wrote by then is reported.
@@ -38,6 +40,10 @@ class Win32SerialDevice final : public SerialDevice {
   DeviceStatus Transfer(Start start, std::chrono::milliseconds wait, DWORD& moved);
   // Bytes waiting in the driver, or the status of the failure.
   DeviceStatus Queued(DWORD& bytes, DWORD* unsent = nullptr);
+  // Reads bytes ClearCommError said are there.
+  DeviceStatus ReadQueued(std::span<char> into, std::size_t& received);
+  // Waits up to `wait` for input to arrive (Ok either way) or the interrupt.
+  DeviceStatus WaitForInput(std::chrono::milliseconds wait);
   // After the device has gone: bytes it still holds, else Disconnected.
   DeviceStatus ReadLeftOver(std::span<char> into, std::size_t& received);
   bool Interrupted() const;

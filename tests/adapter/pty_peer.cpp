@@ -67,27 +67,43 @@ void PtyPeer::Send(std::string_view bytes) {
   }
 }
 
-std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+namespace {
+
+// Reads at most `most` bytes from the master until `done` says so or the timeout passed.
+template <typename Done>
+std::string ReadMaster(int master, std::size_t most, Done done, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   std::string received;
   char chunk[4096];
-  while (received.size() < count) {
-    pollfd master{Master(), POLLIN, 0};
-    if (poll(&master, 1, MillisecondsLeft(deadline)) <= 0) break;
-    const ssize_t got = read(Master(), chunk, std::min(sizeof chunk, count - received.size()));
+  while (received.size() < most && !done(received)) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, MillisecondsLeft(deadline)) <= 0) break;
+    const ssize_t got = read(master, chunk, std::min(sizeof chunk, most - received.size()));
     if (got > 0) received.append(chunk, static_cast<std::size_t>(got));
   }
   return received;
 }
 
-bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout) {
+}  // namespace
+
+std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+  return ReadMaster(Master(), count, [](const std::string&) { return false; }, timeout);
+}
+
+std::string PtyPeer::ReceiveUntil(std::string_view end, std::chrono::milliseconds timeout) {
+  return ReadMaster(
+      Master(), std::string::npos, [end](const std::string& received) { return received.ends_with(end); }, timeout);
+}
+
+bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   int queued = 0;
-  while (ioctl(Slave(), FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) < count) {
+  std::this_thread::sleep_for(1ms);  // the kernel hands the master's bytes on to the slave a moment later
+  while (ioctl(Slave(), FIONREAD, &queued) == 0 && queued > 0) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(1ms);
   }
-  return static_cast<std::size_t>(queued) >= count;
+  return queued == 0;
 }
 
 DeviceLine PtyPeer::Line() {

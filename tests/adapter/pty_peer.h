@@ -29,8 +29,11 @@ class PtyPeer {
   void Send(std::string_view bytes);
   // Reads from the master until `count` bytes came or the timeout passed.
   std::string Receive(std::size_t count, std::chrono::milliseconds timeout = 10s);
-  // Waits until the slave's input queue holds at least `count` bytes.
-  bool WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout = 10s);
+  // Reads from the master until what it read ends with `end` or the timeout passed.
+  std::string ReceiveUntil(std::string_view end, std::chrono::milliseconds timeout = 10s);
+  // Waits until the slave's input queue is empty: the library's reader has
+  // taken in what was sent (it reads whatever arrives, unasked).
+  bool WaitSlaveDrained(std::chrono::milliseconds timeout = 10s);
   // Closes the master (and the slave kept open beside it): the library sees a hang-up.
   void HangUp();
   // The settings the slave holds now.
@@ -55,5 +58,8 @@ std::int32_t WaitForLines(int port, std::int32_t lines, std::chrono::millisecond
 
 // One line read through UartRead; empty when the read failed.
 std::string ReadLine(int port);
+
+// Waits until UartDroppedLines(port) reaches `count` (or the timeout passes); returns its last answer.
+std::uint64_t WaitForDropped(int port, std::uint64_t count, std::chrono::milliseconds timeout = 10s);
 
 }  // namespace test

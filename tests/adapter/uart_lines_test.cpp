@@ -17,15 +17,16 @@ class UartLines : public testing::Test {
   void SetUp() override { ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK); }
   void TearDown() override { UartClose(kPort); }
 
-  // Sends bytes from the adapter's side and waits until the slave holds them.
+  // Sends bytes from the adapter's side and waits until the library's reader has taken them in.
   void Deliver(const std::string& bytes) {
     peer_.Send(bytes);
-    ASSERT_TRUE(peer_.WaitSlaveInput(bytes.size()));
+    ASSERT_TRUE(peer_.WaitSlaveDrained());
   }
 
-  std::vector<std::string> ReadAll() {
+  // Every line held once `expected` are (or the wait gave up).
+  std::vector<std::string> ReadAll(std::int32_t expected) {
     std::vector<std::string> lines;
-    for (std::int32_t n = UartDataWaiting(kPort); n > 0; --n) lines.push_back(test::ReadLine(kPort));
+    for (std::int32_t n = test::WaitForLines(kPort, expected); n > 0; --n) lines.push_back(test::ReadLine(kPort));
     return lines;
   }
 
@@ -49,7 +50,7 @@ TEST_F(UartLines, WriteSendsTheTextAndCrInBothModes) {
 TEST_F(UartLines, ReadDeliversOneLineWithoutTerminatorThenNoLine) {
   EXPECT_EQ(UartDataWaiting(kPort), 0);
   Deliver("t1230\re000001234");
-  ASSERT_EQ(UartDataWaiting(kPort), 1);
+  ASSERT_EQ(test::WaitForLines(kPort, 1), 1);
   char buffer[UART_LINE_CHARS + 1];
   std::uint16_t length = 0;
   ASSERT_EQ(UartRead(kPort, buffer, 10, 0, &length), UART_OK);
@@ -58,7 +59,7 @@ TEST_F(UartLines, ReadDeliversOneLineWithoutTerminatorThenNoLine) {
   EXPECT_EQ(UartRead(kPort, buffer, 10, 0, &length), UART_ERR_NO_LINE);
   EXPECT_EQ(UartDataWaiting(kPort), 0);  // the second line has no terminator yet
   Deliver("\r\n");
-  EXPECT_EQ(ReadAll(), std::vector<std::string>{"e000001234"});
+  EXPECT_EQ(ReadAll(1), std::vector<std::string>{"e000001234"});
 }
 
 TEST_F(UartLines, CutsAtCrLfAndBelOnceEachAndSkipsNul) {
@@ -66,24 +67,24 @@ TEST_F(UartLines, CutsAtCrLfAndBelOnceEachAndSkipsNul) {
       std::string("t1230\rt1231\nt1232\at1233\r\n\r\n\a\nt12\0"
                   "34\r",
                   36));
-  EXPECT_EQ(ReadAll(), (std::vector<std::string>{"t1230", "t1231", "t1232", "t1233", "t1234"}));
+  EXPECT_EQ(ReadAll(5), (std::vector<std::string>{"t1230", "t1231", "t1232", "t1233", "t1234"}));
 }
 
 TEST_F(UartLines, JoinsALineSplitAtEveryByteOffset) {
   const std::string line = "e1ABCDEF0801A0FF0000000000\r\n";
   for (std::size_t split = 1; split < line.size(); ++split) {
     Deliver(line.substr(0, split));
-    const std::int32_t before = UartDataWaiting(kPort);
-    EXPECT_EQ(before, split >= line.size() - 1 ? 1 : 0) << "split at " << split;
+    const std::int32_t completeAfterFirstPart = split >= line.size() - 1 ? 1 : 0;
+    EXPECT_EQ(test::WaitForLines(kPort, completeAfterFirstPart), completeAfterFirstPart) << "split at " << split;
     Deliver(line.substr(split));
-    EXPECT_EQ(ReadAll(), std::vector<std::string>{"e1ABCDEF0801A0FF0000000000"}) << "split at " << split;
+    EXPECT_EQ(ReadAll(1), std::vector<std::string>{"e1ABCDEF0801A0FF0000000000"}) << "split at " << split;
   }
 }
 
 TEST_F(UartLines, NeverWritesPastTheHundredCharactersAndTheirNul) {
   const std::string longLine = std::string(100, 'A') + std::string(150, 'B');
   Deliver(longLine + "\rt1230\r");
-  ASSERT_EQ(UartDataWaiting(kPort), 2);
+  ASSERT_EQ(test::WaitForLines(kPort, 2), 2);
 
   constexpr std::size_t kGuard = 32;
   char buffer[UART_LINE_CHARS + 1 + kGuard];
@@ -101,18 +102,12 @@ TEST_F(UartLines, NeverWritesPastTheHundredCharactersAndTheirNul) {
 TEST_F(UartLines, HoldsAtMostTheBoundAndCountsWhatItDrops) {
   constexpr int kExtra = 10;
   constexpr int kSent = UART_MAX_HELD_LINES + kExtra;
-  std::string chunk;
-  for (int i = 0; i < kSent; ++i) {
-    chunk += "L" + std::to_string(i) + "\r";
-    if (chunk.size() > 1000 || i == kSent - 1) {  // within the slave's input queue
-      Deliver(chunk);
-      UartDataWaiting(kPort);
-      chunk.clear();
-    }
-  }
+  std::string all;
+  for (int i = 0; i < kSent; ++i) all += "L" + std::to_string(i) + "\r";
+  Deliver(all);
+  EXPECT_EQ(test::WaitForDropped(kPort, kExtra), static_cast<std::uint64_t>(kExtra));
   EXPECT_EQ(UartDataWaiting(kPort), UART_MAX_HELD_LINES);
-  EXPECT_EQ(UartDroppedLines(kPort), static_cast<std::uint64_t>(kExtra));
-  const std::vector<std::string> lines = ReadAll();
+  const std::vector<std::string> lines = ReadAll(UART_MAX_HELD_LINES);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(UART_MAX_HELD_LINES));
   for (int i = 0; i < UART_MAX_HELD_LINES; ++i) ASSERT_EQ(lines[i], "L" + std::to_string(i));
 
@@ -120,14 +115,6 @@ TEST_F(UartLines, HoldsAtMostTheBoundAndCountsWhatItDrops) {
   EXPECT_EQ(UartDroppedLines(kPort), static_cast<std::uint64_t>(kExtra));  // still readable after close
   ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
   EXPECT_EQ(UartDroppedLines(kPort), 0u);
-}
-
-TEST_F(UartLines, WriteGivesUpAfterABoundedWaitWhenTheAdapterDoesNotRead) {
-  const std::string line(1000, 'x');
-  std::uint16_t code = UART_OK;
-  for (int i = 0; i < 10000 && code == UART_OK; ++i) code = UartWrite(kPort, line.c_str(), 0);
-  EXPECT_EQ(code, UART_ERR_TIMEOUT);  // nobody reads the master: the pty fills up
-  EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "adapter/posix/unique_fd.h"
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
@@ -19,10 +21,20 @@ constexpr int kOtherPort = 6;
 
 std::uint16_t OpenDefault(int port) { return UartOpen(static_cast<std::int8_t>(port), 115200, 8, 0, 0); }
 
-TEST(UartOpenPosix, AnswersNoDeviceForAMissingPathOrANonTerminal) {
-  for (const char* path : {"/nonexistent/ttyUSB7", "/dev/null"}) {
-    setenv("UART_COM3", path, 1);
-    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path;
+TEST(UartOpenPosix, AnswersNoDeviceForWhatIsNoSerialDevice) {
+  test::PtyPeer peer(kOtherPort);
+  const std::string paths[] = {
+      "/nonexistent/ttyUSB7",
+      "/dev/null",                                       // no terminal
+      "/tmp",                                            // a directory
+      "/dev/" + std::string(5000, 'a'),                  // a name longer than the system takes
+      "/dev/ptmx",                                       // would make a new pty master
+      "/proc/self/fd/" + std::to_string(peer.Master()),  // a pty master
+  };
+  for (const std::string& path : paths) {
+    setenv("UART_COM3", path.c_str(), 1);
+    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path.substr(0, 40);
+    EXPECT_EQ(UartDataWaiting(kPort), -UART_ERR_NOT_OPEN);
   }
 }
 
@@ -56,6 +68,22 @@ TEST(UartOpenPosix, IsExclusiveUnderEveryPortNumberAndAgainstOtherLockers) {
   }
   EXPECT_EQ(OpenDefault(kOtherPort), UART_OK);  // free again once the other has gone
   EXPECT_EQ(UartClose(kOtherPort), UART_OK);
+}
+
+// The kernel reports 8 data bits and no parity on a pty whatever was set; the
+// library forgives exactly those two there, at every open alike.
+TEST(UartOpenPosix, GivesThePtyTheSameAnswerForTheSameSettingsAtEveryOpen) {
+  test::PtyPeer peer(kPort);
+  for (std::uint8_t dataBits = 5; dataBits <= 8; ++dataBits) {
+    for (std::uint8_t parity = 0; parity <= 2; ++parity) {
+      for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(testing::Message() << int{dataBits} << " data bits, parity " << int{parity} << ", open "
+                                        << open);
+        ASSERT_EQ(UartOpen(kPort, 115200, dataBits, parity, 0), UART_OK);
+        ASSERT_EQ(UartClose(kPort), UART_OK);
+      }
+    }
+  }
 }
 
 }  // namespace

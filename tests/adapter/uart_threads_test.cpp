@@ -1,11 +1,13 @@
 // The library called from two threads at once, as the console does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "adapter/uart.h"
 #include "can/can_line.h"
@@ -69,40 +71,52 @@ TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
   EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
+// Pollers against open and close, more of them than cores: at any moment some
+// are descheduled in the middle of a call, so a close that freed the port
+// while a call was still in it is reported by AddressSanitizer within the
+// first rounds.
 TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
-  constexpr int kRounds = 50;
+  const unsigned kPollers = std::max(4 * std::thread::hardware_concurrency(), 8u);
+  constexpr int kMinRounds = 50;
+  constexpr auto kStressTime = 2s;
   test::PtyPeer peer(kPort);
   const int descriptorsBefore = test::OpenDescriptors();
 
   std::atomic<bool> stop{false};
   std::atomic<int> linesRead{0};
   std::atomic<int> notOpenAnswers{0};
-  std::thread poller([&] {
-    char buffer[UART_LINE_CHARS + 1];
-    std::uint16_t length = 0;
-    while (!stop) {
-      const std::int32_t waiting = UartDataWaiting(kPort);
-      if (waiting == -UART_ERR_NOT_OPEN) ++notOpenAnswers;
-      if (waiting > 0 && UartRead(kPort, buffer, 10, 0, &length) == UART_OK) ++linesRead;
-    }
-  });
+  std::vector<std::thread> pollers;
+  for (unsigned p = 0; p < kPollers; ++p) {
+    pollers.emplace_back([&] {
+      char buffer[UART_LINE_CHARS + 1];
+      std::uint16_t length = 0;
+      while (!stop) {
+        const std::int32_t waiting = UartDataWaiting(kPort);
+        if (waiting == -UART_ERR_NOT_OPEN) ++notOpenAnswers;
+        if (UartRead(kPort, buffer, 10, 0, &length) == UART_OK) ++linesRead;
+      }
+    });
+  }
 
-  for (int round = 0; round < kRounds; ++round) {
+  const Clock::time_point stressEnd = Clock::now() + kStressTime;
+  for (int round = 0; round < kMinRounds || Clock::now() < stressEnd; ++round) {
     ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK) << "round " << round;
-    const int before = linesRead;
-    peer.Send("t1230\r");
-    const Clock::time_point deadline = Clock::now() + 10s;
-    while (linesRead == before && Clock::now() < deadline) std::this_thread::yield();
-    EXPECT_GT(linesRead, before) << "round " << round;
+    if (round % 10 == 0) {  // now and then a line, to show the pollers read the open port
+      const int before = linesRead;
+      peer.Send("t1230\r");
+      const Clock::time_point deadline = Clock::now() + 10s;
+      while (linesRead == before && Clock::now() < deadline) std::this_thread::yield();
+      EXPECT_GT(linesRead, before) << "round " << round;
+    }
     ASSERT_EQ(UartClose(kPort), UART_OK);
-    // The poller must meet the closed port before the next open.
+    // A poller must meet the closed port before the next open.
     const int closedSeen = notOpenAnswers;
     const Clock::time_point closedDeadline = Clock::now() + 10s;
     while (notOpenAnswers == closedSeen && Clock::now() < closedDeadline) std::this_thread::yield();
     EXPECT_GT(notOpenAnswers, closedSeen) << "round " << round;
   }
   stop = true;
-  poller.join();
+  for (std::thread& poller : pollers) poller.join();
   EXPECT_EQ(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor or handle was closed
 }
 

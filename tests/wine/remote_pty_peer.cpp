@@ -71,6 +71,13 @@ class PeerConnection {
   std::string pending_;
 };
 
+// The bytes of an answer in hexadecimal digits.
+std::string BytesOf(const std::string& hex) {
+  std::string bytes;
+  if (!Unhex(hex, bytes)) throw std::runtime_error("wine-com-peer answered no bytes: " + hex);
+  return bytes;
+}
+
 }  // namespace
 
 struct PtyPeer::Link {
@@ -95,15 +102,15 @@ PtyPeer::~PtyPeer() {
 void PtyPeer::Send(std::string_view bytes) { link_->Ask("send", Hex(bytes)); }
 
 std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
-  std::string bytes;
-  if (!Unhex(link_->Ask("receive", std::to_string(count) + " " + std::to_string(timeout.count())), bytes)) {
-    throw std::runtime_error("wine-com-peer sent no bytes");
-  }
-  return bytes;
+  return BytesOf(link_->Ask("receive", std::to_string(count) + " " + std::to_string(timeout.count())));
 }
 
-bool PtyPeer::WaitSlaveInput(std::size_t count, std::chrono::milliseconds timeout) {
-  return link_->Ask("wait-input", std::to_string(count) + " " + std::to_string(timeout.count())) == "1";
+std::string PtyPeer::ReceiveUntil(std::string_view end, std::chrono::milliseconds timeout) {
+  return BytesOf(link_->Ask("receive-until", Hex(end) + " " + std::to_string(timeout.count())));
+}
+
+bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
+  return link_->Ask("wait-drained", std::to_string(timeout.count())) == "1";
 }
 
 void PtyPeer::HangUp() { link_->Ask("hangup", link_->pty); }

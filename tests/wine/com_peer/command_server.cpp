@@ -11,7 +11,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "tests/adapter/device_line.h"
 #include "tests/wine/hex_text.h"
 
 namespace {
@@ -77,6 +76,14 @@ void CommandServer::ServeFor(int milliseconds) {
 }
 
 std::string CommandServer::Answer(const std::string& request) {
+  try {
+    return AnswerOrThrow(request);
+  } catch (const std::exception& error) {
+    return std::string("error ") + error.what();
+  }
+}
+
+std::string CommandServer::AnswerOrThrow(const std::string& request) {
   std::istringstream words(request);
   std::string verb;
   int port = 0;
@@ -84,35 +91,36 @@ std::string CommandServer::Answer(const std::string& request) {
   const auto found = links_.find(port);
   if (found == links_.end()) return "error no link for port " + std::to_string(port);
   PortLink& link = *found->second;
+  test::PtyPeer& peer = link.Peer();
 
+  std::string hex, bytes;
   std::size_t count = 0;
   int ms = 0;
   if (verb == "renew") return "ok " + std::to_string(link.Renew());
   if (verb == "hangup") {
     int generation = 0;
-    if (!(words >> generation) || generation == link.Generation()) link.HangUp();
+    if (!(words >> generation) || generation == link.Generation()) peer.HangUp();
     return "ok";
   }
-  if (verb == "send") {
-    std::string hex, bytes;
-    words >> hex;
-    if (!test::Unhex(hex, bytes)) return "error bad bytes";
-    return link.Send(bytes) ? "ok" : "error send failed";
-  }
-  if (verb == "wait-input" && words >> count >> ms) {
-    return link.WaitSlaveInput(count, std::chrono::milliseconds(ms)) ? "ok 1" : "ok 0";
+  if (verb == "send" && words >> hex && test::Unhex(hex, bytes)) {
+    peer.Send(bytes);
+    return "ok";
   }
   if (verb == "receive" && words >> count >> ms) {
-    return "ok " + test::Hex(link.Receive(count, std::chrono::milliseconds(ms)));
+    return "ok " + test::Hex(peer.Receive(count, std::chrono::milliseconds(ms)));
+  }
+  if (verb == "receive-until" && words >> hex >> ms && test::Unhex(hex, bytes)) {
+    return "ok " + test::Hex(peer.ReceiveUntil(bytes, std::chrono::milliseconds(ms)));
+  }
+  if (verb == "wait-drained" && words >> ms) {
+    return peer.WaitSlaveDrained(std::chrono::milliseconds(ms)) ? "ok 1" : "ok 0";
   }
   if (verb == "settings") {
-    termios settings{};
-    if (!link.Settings(settings)) return "error no device";
-    const test::DeviceLine line = test::LineOf(settings);
+    const test::DeviceLine line = peer.Line();
     return "ok " + std::to_string(line.baud) + " " + (line.twoStopBits ? "1" : "0") + " " + (line.raw ? "1" : "0");
   }
   if (verb == "loopback") {
-    link.StartLoopback();
+    peer.StartLoopback();
     return "ok";
   }
   return "error unknown request: " + request;

@@ -12,8 +12,9 @@
 //   renew P                 "ok G": a fresh pty, number G, behind COM<P> (the adapter plugged in)
 //   hangup P [G]            the pty closed (the adapter unplugged); with G, only if pty G is still there
 //   send P HEX              bytes written to the master
-//   wait-input P N MS       "ok 1" once the slave holds N bytes, "ok 0" after MS ms
+//   wait-drained P MS       "ok 1" once the slave's input is empty (the program read it), "ok 0" after MS ms
 //   receive P N MS          "ok HEX": what the master read, up to N bytes within MS ms
+//   receive-until P HEX MS  "ok HEX": what the master read until it ended with the bytes given, or MS ms
 //   settings P              "ok BAUD TWO_STOP_BITS RAW": the slave's termios
 //   loopback P              every byte written to COM<P> comes back
 class CommandServer {
@@ -31,6 +32,7 @@ class CommandServer {
 
  private:
   std::string Answer(const std::string& request);
+  std::string AnswerOrThrow(const std::string& request);
 
   std::map<int, std::unique_ptr<PortLink>>& links_;
   int listener_ = -1;

@@ -78,7 +78,7 @@ int RunSession(const Options& options) {
   std::map<int, std::unique_ptr<PortLink>> links;
   std::map<int, std::string> devices;
   for (const int port : options.ports) {
-    links[port] = std::make_unique<PortLink>(std::string(linkDirectory) + "/com" + std::to_string(port));
+    links[port] = std::make_unique<PortLink>(port, std::string(linkDirectory) + "/com" + std::to_string(port));
     devices[port] = links[port]->LinkPath();
   }
   wine.NamePorts(devices);

@@ -81,6 +81,9 @@ void WineSession::NamePorts(const std::map<int, std::string>& devices) {
 int WineSession::Start(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment) {
   for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+  // The server is started here, quiet: a pty hung up under it sends it SIGHUP,
+  // on which it writes out all its objects.
+  if (Run({wineserver_, "-p"}, true) != 0) throw std::runtime_error("cannot start " + wineserver_);
   std::vector<std::string> command{wine_};
   command.insert(command.end(), arguments.begin(), arguments.end());
   const int pid = Spawn(command, false);

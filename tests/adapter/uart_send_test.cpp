@@ -1,0 +1,95 @@
+// Sending while the adapter does not read (a stalled adapter: nobody reads the
+// pty master): lines wait in the library's queue and arrive whole, in order,
+// never joined to another, once the adapter reads again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adapter/uart.h"
+#include "tests/adapter/pty_peer.h"
+
+namespace {
+
+constexpr int kPort = 7;
+
+// The lines of what reached the adapter, cut at CR.
+std::vector<std::string> LinesOf(const std::string& wire) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char byte : wire) {
+    if (byte != '\r') {
+      line += byte;
+    } else if (!line.empty()) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class UartSend : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK); }
+  void TearDown() override { UartClose(kPort); }
+
+  test::PtyPeer peer_{kPort};
+};
+
+TEST_F(UartSend, LongRawLinesSentWhileStalledThenAComposedLineArriveWholeAndApart) {
+  const std::string raw(10000, 'x');
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(UartWrite(kPort, raw.c_str(), 0), UART_OK) << i;
+  ASSERT_EQ(UartWrite(kPort, "t7FF0", 1), UART_OK);
+  // The adapter reads again only now.
+  EXPECT_EQ(LinesOf(peer_.ReceiveUntil("t7FF0\r")), (std::vector<std::string>{raw, raw, raw, "t7FF0"}));
+
+  const std::string huge(3 * UART_MAX_QUEUED_BYTES, 'y');  // longer than the queue: taken when nothing waits
+  ASSERT_EQ(UartWrite(kPort, huge.c_str(), 0), UART_OK);
+  EXPECT_EQ(peer_.Receive(huge.size() + 1), huge + "\r");
+}
+
+TEST_F(UartSend, AFullQueueRefusesWholeLinesAndEveryAcceptedLineArrivesWholeInOrder) {
+  constexpr int kLines = 200;  // 200 kB: more than the queue and the pty's buffer together
+  std::vector<std::string> accepted;
+  int refused = 0;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line = "L" + std::to_string(i) + std::string(1000, '.');
+    const std::uint16_t code = UartWrite(kPort, line.c_str(), 0);
+    ASSERT_TRUE(code == UART_OK || code == UART_ERR_QUEUE_FULL) << "line " << i << ": code " << code;
+    if (code == UART_OK) {
+      accepted.push_back(line);
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  ASSERT_FALSE(accepted.empty());
+  EXPECT_EQ(LinesOf(peer_.ReceiveUntil(accepted.back() + "\r")), accepted);
+
+  ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);  // room again once the adapter has read
+  EXPECT_EQ(peer_.Receive(6), "t1230\r");
+}
+
+TEST_F(UartSend, ALineCutAtCloseNeverJoinsTheFirstLineAfterTheNextOpen) {
+  const std::string raw(10000, 'x');
+  constexpr int kLines = 6;  // 60 kB: the line being sent at close is cut whatever the pty buffers
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(UartWrite(kPort, raw.c_str(), 0), UART_OK) << i;
+  std::string wire = peer_.Receive(12000);  // a line and a part of the next, then the adapter stalls
+  ASSERT_EQ(wire.size(), 12000u);
+  ASSERT_EQ(UartClose(kPort), UART_OK);  // gives up what is still queued
+
+  ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
+  ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);
+  wire += peer_.ReceiveUntil("t1230\r");
+  const std::vector<std::string> lines = LinesOf(wire);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), raw);
+  EXPECT_EQ(lines.back(), "t1230");
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {  // whole lines or fragments of them, nothing joined
+    EXPECT_LE(lines[i].size(), raw.size()) << i;
+    EXPECT_EQ(lines[i].find_first_not_of('x'), std::string::npos) << i;
+  }
+}
+
+}  // namespace
