@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
 
@@ -31,6 +34,31 @@ TEST(UartWin32, ExportsTheOperationsUnderTheirNamesAndAtTheOrdinalsCallersImport
     EXPECT_NE(byOrdinal, nullptr) << e.name;
     EXPECT_EQ(byOrdinal, GetProcAddress(uart, e.name)) << e.name;
   }
+}
+
+// The names of the operations this program imports from uart.dll by name;
+// "no import" when it imports nothing from it.
+std::vector<std::string> ImportedByName(HMODULE program) {
+  const auto base = reinterpret_cast<const BYTE*>(program);
+  const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name != 0; ++module) {
+    if (_stricmp(reinterpret_cast<const char*>(base + module->Name), "uart.dll") != 0) continue;
+    std::vector<std::string> names;
+    for (auto thunk = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+         thunk->u1.AddressOfData != 0; ++thunk) {
+      if (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) continue;
+      names.push_back(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData)->Name);
+    }
+    return names;
+  }
+  return {"no import"};
+}
+
+TEST(UartWin32, ThisProgramImportsTheOperationsByOrdinalOnly) {
+  EXPECT_EQ(ImportedByName(GetModuleHandleW(nullptr)), std::vector<std::string>{});
 }
 
 TEST(UartWin32, CallsThroughAnOrdinalReachTheOperation) {
