@@ -66,4 +66,8 @@ std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& se
 // per operating system.
 std::string ResolvePortDevice(int port);
 
+// Names the calling thread (at most 15 characters), as tools that list
+// threads show it. Implemented once per operating system.
+void NameThisThread(const char* name);
+
 }  // namespace adapter

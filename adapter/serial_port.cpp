@@ -54,6 +54,7 @@ bool SerialPort::Shutdown() {
 }
 
 void SerialPort::ReadUntilStopped() {
+  NameThisThread("uart reader");
   std::array<char, kReadChunkBytes> chunk;
   for (;;) {
     std::size_t received = 0;
@@ -79,6 +80,7 @@ DeviceStatus SerialPort::SendWhole(std::string_view line, std::size_t& sent) {
 }
 
 void SerialPort::WriteUntilStopped() {
+  NameThisThread("uart writer");
   std::unique_lock lock(sendMutex_);
   for (;;) {
     sendWork_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

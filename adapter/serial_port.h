@@ -45,8 +45,8 @@ class SerialPort {
 
   // Copies the oldest line and a NUL into buffer (kLineChars + 1 characters)
   // and its length into *length (when not null). Returns UART_OK,
-  // UART_ERR_NO_LINE, or UART_ERR_DISCONNECTED / UART_ERR_IO once the device
-  // has gone / failed and every held line was read.
+  // UART_ERR_NO_LINE, or UART_ERR_DISCONNECTED once the device has gone and
+  // every held line was read.
   std::uint16_t ReadLine(char* buffer, std::uint16_t* length);
 
   // Queues text and the line terminator CR. UART_OK, or UART_ERR_QUEUE_FULL
@@ -55,7 +55,7 @@ class SerialPort {
 
   std::uint64_t DroppedLines();
 
-  // Gives queued output up to kCloseSettleTimeout in all to leave, then
+  // Gives queued output up to 100 ms in all to leave, then
   // discards the rest and stops both threads. True when part of a line may
   // have been left at the adapter without its CR. Idempotent.
   bool Shutdown();

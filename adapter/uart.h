@@ -23,10 +23,11 @@
  * device, under any port number or by another program that locks it, fails
  * with UART_ERR_BUSY, also as root), sets raw mode with the five settings,
  * reads the settings back and refuses what the device did not take, and
- * flushes both directions. A pseudo-terminal has no character size or parity:
- * there the library asks for 8 data bits without parity whatever is given,
- * so the same settings give the same answer at every open. A pty master
- * (/dev/ptmx among them) is no serial device (UART_ERR_NO_DEVICE).
+ * discards input received before the open. A pseudo-terminal has no
+ * character size or parity: there the library asks for 8 data bits without
+ * parity whatever is given, so the same settings give the same answer at
+ * every open. A pty master (/dev/ptmx among them) is no serial device
+ * (UART_ERR_NO_DEVICE).
  *
  * Lines on the wire end with CR. Write queues the text and then CR as one
  * line and returns at once; lines are sent in order, each whole, or not at
@@ -38,9 +39,9 @@
  * being sent be cut part-way, and after such a close the first line of the
  * next open starts with a CR, so the adapter never joins the fragment to it.
  *
- * Received bytes are cut into lines at CR, LF or BEL (CR LF counts once, empty lines
- * are dropped, NUL bytes are skipped); a line keeps its first UART_LINE_CHARS
- * characters and the rest of it is discarded. At most UART_MAX_HELD_LINES
+ * Received bytes are cut into lines at CR, LF or BEL (CR LF counts once,
+ * empty lines are dropped, NUL bytes are skipped); a line keeps its first
+ * UART_LINE_CHARS characters and the rest of it is discarded. At most UART_MAX_HELD_LINES
  * complete lines are held per port; lines completed while that many wait are
  * dropped and counted (UartDroppedLines).
  *
@@ -98,8 +99,9 @@ enum {
  * UART_ERR_PERMISSION, UART_ERR_BUSY, UART_ERR_UNSUPPORTED, UART_ERR_IO. */
 uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
-/* Closes COM<port>; held lines are discarded. Queued lines (and what the
- * device still holds) are given up to 100 ms in all to leave, then discarded.
+/* Closes COM<port>; held lines are discarded. Queued lines (and what a serial
+ * line's driver still holds) are given up to 100 ms in all to leave, then
+ * discarded; what a pty already took stays for its master to read.
  * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 

@@ -17,7 +17,9 @@ double ThreadCpuSeconds() {
 
 }  // namespace
 
-SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration) {
+SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration) { return MeasureSleepLoop(duration, [] {}); }
+
+SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration, const std::function<void()>& eachPass) {
   SleepLoopCost cost;
   std::thread loop([&] {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -26,6 +28,7 @@ SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration) {
     const double cpuBefore = ThreadCpuSeconds();
     long passes = 0;
     while (std::chrono::steady_clock::now() - start < duration) {
+      eachPass();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ++passes;
     }

@@ -5,6 +5,7 @@
 // the receive worker sleeps), as a percentage of one core.
 
 #include <chrono>
+#include <functional>
 
 struct SleepLoopCost {
   double cpuPercent = 0;
@@ -12,3 +13,6 @@ struct SleepLoopCost {
 };
 
 SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration);
+
+// The same loop doing `eachPass` before every sleep, as a polling worker does.
+SleepLoopCost MeasureSleepLoop(std::chrono::milliseconds duration, const std::function<void()>& eachPass);

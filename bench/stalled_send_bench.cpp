@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapter/line_framer.h"
 #include "adapter/uart.h"
 #include "app/Unit1.h"
 #include "platform/gui/application.h"
@@ -119,19 +120,12 @@ std::string ReadUntil(int master, const std::string& last) {
   return wire;
 }
 
-// The non-empty lines of `wire`, cut at CR.
+// The lines of `wire` as a receiver cuts them.
 std::vector<std::string> LinesOf(const std::string& wire) {
+  adapter::LineFramer framer;
+  framer.Feed(wire);
   std::vector<std::string> lines;
-  std::string line;
-  for (const char byte : wire) {
-    if (byte != '\r') {
-      line += byte;
-    } else if (!line.empty()) {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  for (; framer.Front(); framer.PopFront()) lines.emplace_back(*framer.Front());
   return lines;
 }
 

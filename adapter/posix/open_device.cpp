@@ -13,7 +13,9 @@
 //     fail by what was set before.
 //   - The settings are read back after tcsetattr and refused
 //     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
-//   - Both directions are flushed, so nothing from before the open is read.
+//   - Input from before the open is discarded, so none of it is read. Output
+//     is left alone: on a pty it may be the rest of a line the adapter has
+//     begun to read.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/file.h>
@@ -82,7 +84,7 @@ std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, Uniqu
   std::uint16_t code = TakeExclusively(opened.Get());
   if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);
   if (code != UART_OK) return code;
-  if (::tcflush(opened.Get(), TCIOFLUSH) != 0) return UART_ERR_IO;
+  if (::tcflush(opened.Get(), TCIFLUSH) != 0) return UART_ERR_IO;
   terminal = std::move(opened);
   return UART_OK;
 }
@@ -99,7 +101,8 @@ std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& sett
   if (code != UART_OK) return code;
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return UART_ERR_IO;
-  opened = std::make_unique<PosixSerialDevice>(std::move(terminal), UniqueFd(wake[0]), UniqueFd(wake[1]));
+  const DeviceKind kind = DeviceKindOf(terminal.Get());
+  opened = std::make_unique<PosixSerialDevice>(std::move(terminal), kind, UniqueFd(wake[0]), UniqueFd(wake[1]));
   return UART_OK;
 }
 

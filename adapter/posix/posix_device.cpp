@@ -26,8 +26,8 @@ int PollTimeout(std::chrono::milliseconds wait) {
 
 }  // namespace
 
-PosixSerialDevice::PosixSerialDevice(UniqueFd terminal, UniqueFd wakeRead, UniqueFd wakeWrite)
-    : terminal_(std::move(terminal)), wakeRead_(std::move(wakeRead)), wakeWrite_(std::move(wakeWrite)) {}
+PosixSerialDevice::PosixSerialDevice(UniqueFd terminal, DeviceKind kind, UniqueFd wakeRead, UniqueFd wakeWrite)
+    : terminal_(std::move(terminal)), kind_(kind), wakeRead_(std::move(wakeRead)), wakeWrite_(std::move(wakeWrite)) {}
 
 DeviceStatus PosixSerialDevice::Wait(short events, std::chrono::milliseconds wait) {
   pollfd watched[2] = {{terminal_.Get(), events, 0}, {wakeRead_.Get(), POLLIN, 0}};
@@ -77,6 +77,7 @@ DeviceStatus PosixSerialDevice::Write(std::string_view bytes, std::chrono::milli
 }
 
 bool PosixSerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
+  if (kind_ == DeviceKind::PseudoTerminal) return false;
   constexpr auto kStep = std::chrono::milliseconds(2);
   const Clock::time_point deadline = Clock::now() + timeout;
   int unsent = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapter/posix/settings_readback.h"
 #include "adapter/posix/unique_fd.h"
 #include "adapter/serial_device.h"
 
@@ -11,15 +12,17 @@ namespace adapter {
 // at once.
 class PosixSerialDevice final : public SerialDevice {
  public:
-  // Takes the open terminal and a wake-up pipe (read end, write end).
-  PosixSerialDevice(UniqueFd terminal, UniqueFd wakeRead, UniqueFd wakeWrite);
+  // Takes the open terminal, its kind and a wake-up pipe (read end, write end).
+  PosixSerialDevice(UniqueFd terminal, DeviceKind kind, UniqueFd wakeRead, UniqueFd wakeWrite);
 
   // A read of 0, POLLHUP/POLLERR with nothing left to read, EIO, ENXIO and
   // ENODEV mean hang-up.
   DeviceStatus Read(std::span<char> into, std::chrono::milliseconds wait, std::size_t& received) override;
   DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) override;
   // Watches TIOCOUTQ, then tcflush(TCOFLUSH): a tty's close would otherwise
-  // wait up to 30 s for a stuck line.
+  // wait up to 30 s for a stuck line. A pty slave is left alone: it has no
+  // transmitter and its close never waits, and what it wrote waits in the
+  // master's buffer, where the adapter may have read part of a line.
   bool SettleOutput(std::chrono::milliseconds timeout) override;
   void Interrupt() override;
 
@@ -28,6 +31,7 @@ class PosixSerialDevice final : public SerialDevice {
   DeviceStatus Wait(short events, std::chrono::milliseconds wait);
 
   UniqueFd terminal_;
+  DeviceKind kind_;
   UniqueFd wakeRead_;
   UniqueFd wakeWrite_;
 };

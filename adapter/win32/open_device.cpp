@@ -11,8 +11,8 @@
 //   - Read timeouts: a ReadFile returns at once with what is there; no write
 //     timeout (the device's waits are bounded by its caller). EV_RXCHAR is the
 //     one event waited for.
-//   - Both directions are purged and error flags cleared, so nothing from
-//     before the open is read.
+//   - Input is purged and error flags cleared, so nothing from before the
+//     open is read.
 #include <windows.h>
 
 #include <string>
@@ -65,7 +65,7 @@ bool PrepareTransfers(HANDLE port) {
   timeouts.ReadIntervalTimeout = MAXDWORD;
   DWORD errors = 0;
   return ::SetCommTimeouts(port, &timeouts) && ::SetCommMask(port, EV_RXCHAR) &&
-         ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR) &&
+         ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR) &&
          ::ClearCommError(port, &errors, nullptr);
 }
 

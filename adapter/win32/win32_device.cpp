@@ -149,7 +149,10 @@ bool Win32SerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
   while (Queued(queued, &unsent) == DeviceStatus::Ok && unsent > 0 && Clock::now() < deadline) {
     std::this_thread::sleep_for(kStep);
   }
-  ::PurgeComm(port_.Get(), PURGE_TXABORT | PURGE_TXCLEAR);
+  // Only what the driver says it still holds is purged: a purge with nothing
+  // reported would discard unseen bytes (wine's pty reports none, yet holds
+  // what its reader has not read) and leave a line cut without anyone knowing.
+  if (unsent > 0) ::PurgeComm(port_.Get(), PURGE_TXABORT | PURGE_TXCLEAR);
   return unsent > 0;
 }
 

@@ -28,7 +28,7 @@ class Win32SerialDevice final : public SerialDevice {
   // An overlapped WriteFile; when `wait` passes first it is cancelled and
   // what it wrote by then is reported.
   DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) override;
-  // Watches ClearCommError's output queue, then PurgeComm.
+  // Watches ClearCommError's output queue; PurgeComm when it still holds bytes.
   bool SettleOutput(std::chrono::milliseconds timeout) override;
   void Interrupt() override;
 

@@ -61,5 +61,9 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// GCC takes free() in operator delete for a mismatch; here it frees what the operator new above took from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop

@@ -77,8 +77,9 @@ TEST(UartDisconnect, AHangUpWhileTheQueueIsFullDiscardsItAndWriteAnswersDisconne
   for (int i = 0; i < 1000 && code == UART_OK; ++i) code = UartWrite(kPort, line.c_str(), 0);
   ASSERT_EQ(code, UART_ERR_QUEUE_FULL);  // nobody reads the master
   peer->HangUp();
+  // A line may still be taken while the kernel tears the pty down; then the hang-up is met.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (code == UART_ERR_QUEUE_FULL && std::chrono::steady_clock::now() < deadline) {
+  while ((code == UART_ERR_QUEUE_FULL || code == UART_OK) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
     code = UartWrite(kPort, "t1230", 1);
   }

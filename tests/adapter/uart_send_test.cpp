@@ -3,7 +3,9 @@
 // never joined to another, once the adapter reads again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapter/uart.h"
@@ -44,8 +46,14 @@ TEST_F(UartSend, LongRawLinesSentWhileStalledThenAComposedLineArriveWholeAndApar
   // The adapter reads again only now.
   EXPECT_EQ(LinesOf(peer_.ReceiveUntil("t7FF0\r")), (std::vector<std::string>{raw, raw, raw, "t7FF0"}));
 
-  const std::string huge(3 * UART_MAX_QUEUED_BYTES, 'y');  // longer than the queue: taken when nothing waits
-  ASSERT_EQ(UartWrite(kPort, huge.c_str(), 0), UART_OK);
+  // Longer than the queue: taken once nothing waits (the writer may need a moment to finish its last line).
+  const std::string huge(3 * UART_MAX_QUEUED_BYTES, 'y');
+  std::uint16_t code = UartWrite(kPort, huge.c_str(), 0);
+  for (int retry = 0; retry < 10000 && code == UART_ERR_QUEUE_FULL; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    code = UartWrite(kPort, huge.c_str(), 0);
+  }
+  ASSERT_EQ(code, UART_OK);
   EXPECT_EQ(peer_.Receive(huge.size() + 1), huge + "\r");
 }
 
@@ -90,6 +98,19 @@ TEST_F(UartSend, ALineCutAtCloseNeverJoinsTheFirstLineAfterTheNextOpen) {
     EXPECT_LE(lines[i].size(), raw.size()) << i;
     EXPECT_EQ(lines[i].find_first_not_of('x'), std::string::npos) << i;
   }
+}
+
+TEST_F(UartSend, ALineTheAdapterHadPartlyReadAtCloseStillArrivesWholeAfterTheNextOpen) {
+  const std::string raw(12000, 'x');  // fits the pty's buffer: handed to the device whole at once
+  ASSERT_EQ(UartWrite(kPort, raw.c_str(), 0), UART_OK);
+  std::string wire = peer_.Receive(5000);  // then the adapter stalls
+  ASSERT_EQ(wire.size(), 5000u);
+  ASSERT_EQ(UartClose(kPort), UART_OK);
+
+  ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
+  ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);
+  wire += peer_.ReceiveUntil("t1230\r");
+  EXPECT_EQ(LinesOf(wire), (std::vector<std::string>{raw, "t1230"}));
 }
 
 }  // namespace
