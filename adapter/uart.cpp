@@ -33,7 +33,7 @@ Result Guarded(Result failure, Call call) noexcept {
 
 extern "C" {
 
-uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
@@ -41,13 +41,13 @@ uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, u
   });
 }
 
-uint16_t UartClose(int8_t port) {
+uint16_t UART_CALL UartClose(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] { return slot->Close(); });
 }
 
-uint16_t UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
+uint16_t UART_CALL UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (text == nullptr) return UART_ERR_ARGUMENT;
@@ -58,7 +58,7 @@ uint16_t UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are
   });
 }
 
-int32_t UartDataWaiting(int32_t port) {
+int32_t UART_CALL UartDataWaiting(int32_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return -UART_ERR_PORT_RANGE;
   return Guarded<int32_t>(-UART_ERR_IO, [&]() -> int32_t {
@@ -68,7 +68,7 @@ int32_t UartDataWaiting(int32_t port) {
   });
 }
 
-uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
+uint16_t UART_CALL UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*reserved*/,
                   uint16_t* outWord) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
@@ -80,7 +80,7 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, uint16_t /*
   });
 }
 
-uint64_t UartDroppedLines(int8_t port) {
+uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return 0;
   return Guarded<uint64_t>(0, [&] { return slot->DroppedLines(); });

@@ -3,7 +3,7 @@
  * Port numbers resolve to devices at open time: the environment variable
  * UART_COM<n> (for example UART_COM1=/dev/ttyUSB0) names the device of COMn;
  * without it (or when it is empty) COMn is /dev/ttyS<n-1>. Ports are never
- * renumbered.
+ * renumbered. On Windows (uart.dll) COMn is the system's own \\.\COMn.
  *
  * Every operation may be called from any thread. Open, close and write are
  * meant for one thread, data-waiting and read for another; a per-port
@@ -55,6 +55,14 @@
 
 #include <stdint.h>
 
+/* The standard Windows calling convention (WINAPI: the callee removes its
+ * arguments); on x64 the compiler treats it as the one convention there is. */
+#if defined(_WIN32)
+#define UART_CALL __stdcall
+#else
+#define UART_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -89,13 +97,13 @@ enum {
  * 2 two (not with 5 data bits: termios cannot tell it from 1.5 there).
  * Returns UART_OK or a code: UART_ERR_PORT_RANGE, UART_ERR_NO_DEVICE,
  * UART_ERR_PERMISSION, UART_ERR_BUSY, UART_ERR_UNSUPPORTED, UART_ERR_IO. */
-uint16_t UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
+uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
 /* Closes COM<port>; held lines are discarded. Queued lines (and what a serial
  * line's driver still holds) are given up to 100 ms in all to leave, then
  * discarded; what a pty already took stays for its master to read.
  * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
-uint16_t UartClose(int8_t port);
+uint16_t UART_CALL UartClose(int8_t port);
 
 /* Queues text followed by CR to be sent, without waiting for the device.
  * mode: 1 a composed CAN line, 0 raw text; both are sent the same way.
@@ -105,14 +113,14 @@ uint16_t UartClose(int8_t port);
  * Returns UART_OK, UART_ERR_PORT_RANGE, UART_ERR_ARGUMENT, UART_ERR_NOT_OPEN,
  * UART_ERR_DISCONNECTED (queued lines were discarded), UART_ERR_QUEUE_FULL or
  * UART_ERR_IO (sending failed; queued lines were discarded). */
-uint16_t UartWrite(int8_t port, const char *text, int32_t mode);
+uint16_t UART_CALL UartWrite(int8_t port, const char *text, int32_t mode);
 
 /* Answers, without waiting and without a system call, the number of complete
  * lines the port's reader has taken in and holds (0: nothing waits). A failure
  * while no line is held answers the negated code: -UART_ERR_PORT_RANGE,
  * -UART_ERR_NOT_OPEN, -UART_ERR_DISCONNECTED or -UART_ERR_IO (reading failed;
  * the port stays so until closed). */
-int32_t UartDataWaiting(int32_t port);
+int32_t UART_CALL UartDataWaiting(int32_t port);
 
 /* Copies the oldest held line, without its terminator, into buffer (room for
  * UART_LINE_CHARS characters and a NUL) and NUL-terminates it; nothing is
@@ -121,12 +129,12 @@ int32_t UartDataWaiting(int32_t port);
  * of characters copied. Returns UART_OK, UART_ERR_NO_LINE, UART_ERR_NOT_OPEN,
  * UART_ERR_DISCONNECTED (the device has gone and every held line was read),
  * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT. */
-uint16_t UartRead(int8_t port, char *buffer, uint16_t lineChars, uint16_t reserved, uint16_t *outWord);
+uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint16_t reserved, uint16_t *outWord);
 
 /* Complete lines dropped on COM<port> since it was last opened because
  * UART_MAX_HELD_LINES were already waiting; still readable after close until
  * the next open. For tests and benchmarks. */
-uint64_t UartDroppedLines(int8_t port);
+uint64_t UART_CALL UartDroppedLines(int8_t port);
 
 #ifdef __cplusplus
 }

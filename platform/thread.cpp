@@ -1,6 +1,6 @@
 #include "platform/thread.h"
 
-#include <sys/prctl.h>
+#include "platform/fine_timer.h"
 
 TThread::~TThread() {
   Terminate();
@@ -22,8 +22,7 @@ void TThread::WaitFor() {
 }
 
 void TThread::Run() {
-  // A 1 ms sleep should last about 1 ms, not the default 50 us slack more.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  const FineTimerScope fineTimer;  // the worker's 1 ms sleep lasts about 1 ms
   try {
     Execute();
   } catch (...) {

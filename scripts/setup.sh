@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   python3-can python3-serial
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 # Qt's UiTools needs OpenGLWidgets, which Debian's qt6-tools-dev does not pull.
 packages+=(libqt6opengl6-dev)

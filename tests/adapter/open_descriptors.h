@@ -1,11 +1,23 @@
 #pragma once
 
-// The process's open file descriptors, to show that every open was closed.
+// The process's open file descriptors (Windows: handles), to show that every
+// open was closed.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
+#endif
 
 namespace test {
 
+#ifdef _WIN32
+inline int OpenDescriptors() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return static_cast<int>(count);
+}
+#else
 // How many entries /proc/self/fd lists now (its own directory handle included).
 inline int OpenDescriptors() {
   int count = 0;
@@ -15,5 +27,6 @@ inline int OpenDescriptors() {
   }
   return count;
 }
+#endif
 
 }  // namespace test

@@ -1,15 +1,18 @@
+// PtyPeer on Linux: the test holds the pseudo-terminal itself.
 #include "tests/adapter/pty_peer.h"
 
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
 
-#include "adapter/uart.h"
+#include "simulator/pseudo_terminal.h"
 
 namespace test {
 namespace {
@@ -24,8 +27,30 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-PtyPeer::PtyPeer(int port) {
-  setenv(("UART_COM" + std::to_string(port)).c_str(), pty_.SlavePath().c_str(), 1);
+struct PtyPeer::Link {
+  simulator::PseudoTerminal pty;
+  std::atomic<bool> stopLoopback{false};
+  std::thread loopback;
+
+  void StopLoopback() {
+    stopLoopback = true;
+    if (loopback.joinable()) loopback.join();
+  }
+};
+
+PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>()) {
+  setenv(("UART_COM" + std::to_string(port)).c_str(), SlavePath().c_str(), 1);
+}
+
+PtyPeer::~PtyPeer() { link_->StopLoopback(); }
+
+const std::string& PtyPeer::SlavePath() const { return link_->pty.SlavePath(); }
+int PtyPeer::Master() const { return link_->pty.Master(); }
+int PtyPeer::Slave() const { return link_->pty.Slave(); }
+
+void PtyPeer::HangUp() {
+  link_->StopLoopback();
+  link_->pty.Close();
 }
 
 void PtyPeer::Send(std::string_view bytes) {
@@ -42,30 +67,32 @@ void PtyPeer::Send(std::string_view bytes) {
   }
 }
 
-std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+namespace {
+
+// Reads at most `most` bytes from the master until `done` says so or the timeout passed.
+template <typename Done>
+std::string ReadMaster(int master, std::size_t most, Done done, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   std::string received;
   char chunk[4096];
-  while (received.size() < count) {
-    pollfd master{Master(), POLLIN, 0};
-    if (poll(&master, 1, MillisecondsLeft(deadline)) <= 0) break;
-    const ssize_t got = read(Master(), chunk, std::min(sizeof chunk, count - received.size()));
+  while (received.size() < most && !done(received)) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, MillisecondsLeft(deadline)) <= 0) break;
+    const ssize_t got = read(master, chunk, std::min(sizeof chunk, most - received.size()));
     if (got > 0) received.append(chunk, static_cast<std::size_t>(got));
   }
   return received;
 }
 
+}  // namespace
+
+std::string PtyPeer::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+  return ReadMaster(Master(), count, [](const std::string&) { return false; }, timeout);
+}
+
 std::string PtyPeer::ReceiveUntil(std::string_view end, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  std::string received;
-  char chunk[4096];
-  while (!std::string_view(received).ends_with(end)) {
-    pollfd master{Master(), POLLIN, 0};
-    if (poll(&master, 1, MillisecondsLeft(deadline)) <= 0) break;
-    const ssize_t got = read(Master(), chunk, sizeof chunk);
-    if (got > 0) received.append(chunk, static_cast<std::size_t>(got));
-  }
-  return received;
+  return ReadMaster(
+      Master(), std::string::npos, [end](const std::string& received) { return received.ends_with(end); }, timeout);
 }
 
 bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
@@ -79,29 +106,24 @@ bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
   return queued == 0;
 }
 
-std::int32_t WaitForLines(int port, std::int32_t lines, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  std::int32_t waiting = UartDataWaiting(port);
-  while (waiting >= 0 && waiting < lines && Clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-    waiting = UartDataWaiting(port);
-  }
-  return waiting;
+DeviceLine PtyPeer::Line() {
+  termios device{};
+  if (tcgetattr(Slave(), &device) != 0) throw std::runtime_error("tcgetattr on pty slave failed");
+  return LineOf(device);
 }
 
-std::uint64_t WaitForDropped(int port, std::uint64_t count, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (UartDroppedLines(static_cast<std::int8_t>(port)) < count && Clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
-  return UartDroppedLines(static_cast<std::int8_t>(port));
-}
-
-std::string ReadLine(int port) {
-  char buffer[UART_LINE_CHARS + 1];
-  std::uint16_t length = 0;
-  if (UartRead(static_cast<std::int8_t>(port), buffer, 10, 0, &length) != UART_OK) return {};
-  return std::string(buffer, length);
+void PtyPeer::StartLoopback() {
+  link_->StopLoopback();
+  link_->stopLoopback = false;
+  link_->loopback = std::thread([this] {
+    char chunk[4096];
+    while (!link_->stopLoopback) {
+      pollfd master{Master(), POLLIN, 0};
+      if (poll(&master, 1, 10) <= 0) continue;
+      const ssize_t count = read(Master(), chunk, sizeof chunk);
+      if (count > 0) Send({chunk, static_cast<std::size_t>(count)});
+    }
+  });
 }
 
 }  // namespace test

@@ -3,24 +3,27 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "simulator/pseudo_terminal.h"
+#include "tests/adapter/device_line.h"
 
 namespace test {
 
 using std::chrono_literals::operator""s;
 
-// A pseudo-terminal whose slave the library opens as COM<port> (UART_COM<port>
-// points at it); the test plays the adapter on the master.
+// A pseudo-terminal whose slave the library opens as COM<port>; the test
+// plays the adapter on the master. On Linux the test holds the pty itself
+// (UART_COM<port> points at the slave). Under wine the pty is on the Linux
+// side: wine-com-peer holds it and does what the test asks over a socket,
+// and the registry names it as COM<port>.
 class PtyPeer {
  public:
   explicit PtyPeer(int port);
-
-  const std::string& SlavePath() const { return pty_.SlavePath(); }
-  int Master() const { return pty_.Master(); }
-  int Slave() const { return pty_.Slave(); }
+  ~PtyPeer();
+  PtyPeer(const PtyPeer&) = delete;
+  PtyPeer& operator=(const PtyPeer&) = delete;
 
   // Writes all of `bytes` to the master.
   void Send(std::string_view bytes);
@@ -31,11 +34,22 @@ class PtyPeer {
   // Waits until the slave's input queue is empty: the library's reader has
   // taken in what was sent (it reads whatever arrives, unasked).
   bool WaitSlaveDrained(std::chrono::milliseconds timeout = 10s);
-  // Closes the master (and the slave kept here): the library sees a hang-up.
-  void HangUp() { pty_.Close(); }
+  // Closes the master (and the slave kept open beside it): the library sees a hang-up.
+  void HangUp();
+  // The settings the slave holds now.
+  DeviceLine Line();
+  // From now on every byte the library writes comes back, as from an adapter in loopback.
+  void StartLoopback();
+
+#ifndef _WIN32
+  const std::string& SlavePath() const;
+  int Master() const;
+  int Slave() const;
+#endif
 
  private:
-  simulator::PseudoTerminal pty_;
+  struct Link;
+  std::unique_ptr<Link> link_;
 };
 
 // Polls UartDataWaiting until it answers at least `lines` (or fails, or the

@@ -1,24 +1,14 @@
 // Opening ports through the library: the code table, exclusive access and
-// every line setting on a real pseudo-terminal.
-#include <fcntl.h>
+// every line setting on a real pseudo-terminal. Built for Linux and for
+// Windows (run under wine); uart_open_posix_test.cpp has the Linux-only cases.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "adapter/uart.h"
-#include "adapter/posix/unique_fd.h"
 #include "tests/adapter/pty_peer.h"
 
 namespace {
 
 constexpr int kPort = 3;
-constexpr int kOtherPort = 6;
 
 std::uint16_t OpenDefault(int port) { return UartOpen(static_cast<std::int8_t>(port), 115200, 8, 0, 0); }
 
@@ -35,39 +25,6 @@ TEST(UartOpen, AnswersPortOutOfRangeForEveryCall) {
   }
 }
 
-TEST(UartOpen, AnswersNoDeviceForWhatIsNoSerialDevice) {
-  test::PtyPeer peer(kOtherPort);
-  const std::string paths[] = {
-      "/nonexistent/ttyUSB7",
-      "/dev/null",                                         // no terminal
-      "/tmp",                                              // a directory
-      "/dev/" + std::string(5000, 'a'),                    // a name longer than the system takes
-      "/dev/ptmx",                                         // would make a new pty master
-      "/proc/self/fd/" + std::to_string(peer.Master()),  // a pty master
-  };
-  for (const std::string& path : paths) {
-    setenv("UART_COM3", path.c_str(), 1);
-    EXPECT_EQ(OpenDefault(kPort), UART_ERR_NO_DEVICE) << path.substr(0, 40);
-    EXPECT_EQ(UartDataWaiting(kPort), -UART_ERR_NOT_OPEN);
-  }
-}
-
-TEST(UartOpen, AnswersPermissionDeniedForADeviceWithoutAccess) {
-  constexpr uid_t kNobody = 65534;
-  test::PtyPeer peer(kPort);
-  ASSERT_EQ(chmod(peer.SlavePath().c_str(), 0), 0);
-  const pid_t child = fork();  // root may open anything: the open runs as nobody in a child
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
-    _exit(OpenDefault(kPort));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), UART_ERR_PERMISSION);
-}
-
 TEST(UartOpen, CallsOnAClosedPortFailAtOnce) {
   test::PtyPeer peer(kPort);
   char buffer[UART_LINE_CHARS + 1];
@@ -82,21 +39,15 @@ TEST(UartOpen, CallsOnAClosedPortFailAtOnce) {
   EXPECT_EQ(UartClose(kPort), UART_ERR_NOT_OPEN);
 }
 
-TEST(UartOpen, IsExclusiveUnderEveryPortNumberAndAgainstOtherLockers) {
+TEST(UartOpen, ASecondOpenOfAnOpenPortIsBusyAndLeavesItOpen) {
   test::PtyPeer peer(kPort);
-  setenv("UART_COM6", peer.SlavePath().c_str(), 1);
   ASSERT_EQ(OpenDefault(kPort), UART_OK);
-  EXPECT_EQ(OpenDefault(kPort), UART_ERR_BUSY);       // the same port again
-  EXPECT_EQ(OpenDefault(kOtherPort), UART_ERR_BUSY);  // the same device as another port
+  EXPECT_EQ(OpenDefault(kPort), UART_ERR_BUSY);
+  ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);  // the first open still works
+  EXPECT_EQ(peer.Receive(6), "t1230\r");
   ASSERT_EQ(UartClose(kPort), UART_OK);
-
-  {  // another program holding the lock
-    adapter::UniqueFd other(open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY));
-    ASSERT_EQ(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(OpenDefault(kOtherPort), UART_ERR_BUSY);
-  }
-  EXPECT_EQ(OpenDefault(kOtherPort), UART_OK);  // free again once the other has gone
-  EXPECT_EQ(UartClose(kOtherPort), UART_OK);
+  EXPECT_EQ(OpenDefault(kPort), UART_OK);
+  EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
 TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
@@ -105,8 +56,8 @@ TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
     std::int32_t baud;
     std::uint8_t dataBits, parity, stopBits;
   };
-  const Case refused[] = {{115200, 8, 0, 1}, {115200, 7, 0, 1}, {115200, 5, 0, 2},
-                          {1200, 8, 0, 0},   {100000, 8, 0, 0}, {115200, 4, 0, 0},
+  const Case refused[] = {{115200, 8, 0, 1}, {115200, 7, 0, 1}, {115200, 5, 0, 2}, {1200, 8, 0, 0},
+                          {100000, 8, 0, 0}, {12345, 8, 0, 0},  {-9600, 8, 0, 0},  {115200, 4, 0, 0},
                           {115200, 9, 0, 0}, {115200, 8, 3, 0}, {115200, 8, 0, 3}};
   for (const Case& c : refused) {
     EXPECT_EQ(UartOpen(kPort, c.baud, c.dataBits, c.parity, c.stopBits), UART_ERR_UNSUPPORTED)
@@ -117,44 +68,40 @@ TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
   EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
-TEST(UartOpen, GivesThePtyTheSameAnswerForTheSameSettingsAtEveryOpen) {
-  test::PtyPeer peer(kPort);
-  for (std::uint8_t dataBits = 5; dataBits <= 8; ++dataBits) {
-    for (std::uint8_t parity = 0; parity <= 2; ++parity) {
-      for (int open = 0; open < 3; ++open) {
-        SCOPED_TRACE(testing::Message() << int{dataBits} << " data bits, parity " << int{parity} << ", open "
-                                        << open);
-        ASSERT_EQ(UartOpen(kPort, 115200, dataBits, parity, 0), UART_OK);
-        ASSERT_EQ(UartClose(kPort), UART_OK);
-      }
-    }
-  }
+// Whether an open with these settings succeeds on a pseudo-terminal.
+bool OpensOnAPty(std::uint8_t dataBits, std::uint8_t parity, std::uint8_t stopBits) {
+  const bool supported = stopBits == 0 || (stopBits == 1) == (dataBits == 5);
+#ifdef _WIN32
+  // Wine reads a pty's settings back as the kernel holds them, 8 data bits and
+  // no parity whatever was set (7E2 reads back as 8N2, odd parity as a garbage
+  // value, 1.5 stop bits as 2), and the library refuses what does not read
+  // back as set, exactly as on a real Windows port whose driver replaced a
+  // setting. The Linux library knows a pty and forgives these two there.
+  return supported && dataBits == 8 && parity == 0;
+#else
+  (void)parity;
+  return supported;
+#endif
 }
 
-TEST(UartOpen, OpensAPtyWithEverySettingTheWindowOffersAndTheDeviceKeepsSpeedAndStopBits) {
+TEST(UartOpen, OpensAPtyWithEverySettingItTakesAndTheDeviceKeepsSpeedAndStopBits) {
   test::PtyPeer peer(kPort);
-  const std::pair<std::int32_t, speed_t> bauds[] = {{9600, B9600},     {19200, B19200},   {38400, B38400},
-                                                    {57600, B57600},   {115200, B115200}, {230400, B230400},
-                                                    {460800, B460800}, {921600, B921600}};
-  for (const auto& [rate, speed] : bauds) {
+  for (const std::int32_t baud : {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}) {
     for (std::uint8_t dataBits = 5; dataBits <= 8; ++dataBits) {
       for (std::uint8_t parity = 0; parity <= 2; ++parity) {
         for (std::uint8_t stopBits = 0; stopBits <= 2; ++stopBits) {
           SCOPED_TRACE(testing::Message()
-                       << rate << " " << int{dataBits} << " " << int{parity} << " " << int{stopBits});
-          const bool supported = stopBits == 0 || (stopBits == 1) == (dataBits == 5);
-          const std::uint16_t code = UartOpen(kPort, rate, dataBits, parity, stopBits);
-          if (!supported) {
+                       << baud << " " << int{dataBits} << " " << int{parity} << " " << int{stopBits});
+          const std::uint16_t code = UartOpen(kPort, baud, dataBits, parity, stopBits);
+          if (!OpensOnAPty(dataBits, parity, stopBits)) {
             EXPECT_EQ(code, UART_ERR_UNSUPPORTED);
             continue;
           }
           ASSERT_EQ(code, UART_OK);
-          termios device{};
-          ASSERT_EQ(tcgetattr(peer.Slave(), &device), 0);
-          EXPECT_EQ(cfgetospeed(&device), speed);
-          EXPECT_EQ((device.c_cflag & CSTOPB) != 0, stopBits != 0);
-          EXPECT_EQ(device.c_lflag & (ICANON | ECHO | ISIG), 0u);
-          EXPECT_EQ(device.c_oflag & OPOST, 0u);
+          const test::DeviceLine line = peer.Line();
+          EXPECT_EQ(line.baud, baud);
+          EXPECT_EQ(line.twoStopBits, stopBits != 0);
+          EXPECT_TRUE(line.raw);
           ASSERT_EQ(UartClose(kPort), UART_OK);
         }
       }

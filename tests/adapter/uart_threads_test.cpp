@@ -1,7 +1,5 @@
 // The library called from two threads at once, as the console does.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,37 +22,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPort = 4;
 
-// Copies every byte the library writes back to it, like an adapter in loopback.
-class Loopback {
- public:
-  explicit Loopback(test::PtyPeer& peer) : peer_(peer), thread_([this] { Run(); }) {}
-  ~Loopback() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    char chunk[4096];
-    while (!stop_) {
-      pollfd master{peer_.Master(), POLLIN, 0};
-      if (poll(&master, 1, 10) <= 0) continue;
-      const ssize_t count = read(peer_.Master(), chunk, sizeof chunk);
-      if (count > 0) peer_.Send({chunk, static_cast<std::size_t>(count)});
-    }
-  }
-
-  test::PtyPeer& peer_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
   constexpr std::uint32_t kLines = 20000;
   constexpr std::uint32_t kWindow = 256;  // lines in flight, well below the held-lines bound
   test::PtyPeer peer(kPort);
   ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
-  Loopback loopback(peer);
+  peer.StartLoopback();
 
   std::mutex mutex;
   std::condition_variable progress;
@@ -144,7 +117,7 @@ TEST(UartThreads, CloseWhileAnotherThreadPollsNeverTouchesAClosedDescriptor) {
   }
   stop = true;
   for (std::thread& poller : pollers) poller.join();
-  EXPECT_EQ(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor was closed
+  EXPECT_EQ(test::OpenDescriptors(), descriptorsBefore);  // every open's descriptor or handle was closed
 }
 
 }  // namespace

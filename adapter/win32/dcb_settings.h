@@ -1,0 +1,29 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "adapter/line_settings.h"
+
+namespace adapter {
+
+// `current` (the port's DCB as GetCommState gave it) changed to carry
+// `settings`, or nothing when the settings cannot be set exactly:
+//   - a baud rate other than the eight of LineSettings (Windows would take
+//     any number and the driver round it);
+//   - data bits outside 5..8, a parity or stop-bits code outside the table;
+//   - 1.5 stop bits with 6, 7 or 8 data bits, 2 stop bits with 5 data bits
+//     (combinations the Win32 serial API calls invalid).
+// Built: binary mode, no flow control of any kind (CTS, DSR, XON/XOFF), DTR
+// and RTS raised while open, NUL bytes kept, no abort on error; with parity,
+// a character with a parity error is replaced by NUL, which the line framing
+// skips, so it is dropped as on Linux.
+std::optional<DCB> BuildDcb(const LineSettings& settings, const DCB& current);
+
+// Whether `actual`, read back with GetCommState after SetCommState, carries
+// what `wanted` asked for: baud rate, data bits, parity, stop bits, and flow
+// control off. A driver that silently replaced one of them is caught here.
+bool SettingsTaken(const DCB& wanted, const DCB& actual);
+
+}  // namespace adapter

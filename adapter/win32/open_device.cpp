@@ -1,0 +1,91 @@
+// Opening a COM port as a serial line:
+//   - Settings BuildDcb refuses are refused before the port is touched.
+//   - CreateFileW with no sharing and FILE_FLAG_OVERLAPPED. Windows answers
+//     ERROR_ACCESS_DENIED while another program has the port open
+//     (UART_ERR_BUSY); a second open by this library, under the same port
+//     number, is refused by its port slot before it gets here.
+//   - A handle that is no serial line (GetCommState fails) is
+//     UART_ERR_NO_DEVICE.
+//   - The settings are read back after SetCommState and refused
+//     (UART_ERR_UNSUPPORTED) unless the driver took them (SettingsTaken).
+//   - Read timeouts: a ReadFile returns at once with what is there; no write
+//     timeout (the device's waits are bounded by its caller). EV_RXCHAR is the
+//     one event waited for.
+//   - Input is purged and error flags cleared, so nothing from before the
+//     open is read.
+#include <windows.h>
+
+#include <string>
+
+#include "adapter/serial_device.h"
+#include "adapter/uart.h"
+#include "adapter/win32/dcb_settings.h"
+#include "adapter/win32/unique_handle.h"
+#include "adapter/win32/win32_device.h"
+
+namespace adapter {
+namespace {
+
+std::uint16_t CodeOfOpenError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DEV_NOT_EXIST:
+      return UART_ERR_NO_DEVICE;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return UART_ERR_BUSY;
+    default:
+      return UART_ERR_IO;
+  }
+}
+
+std::wstring Widened(const std::string& path) { return std::wstring(path.begin(), path.end()); }
+
+std::uint16_t ApplySettings(HANDLE port, const LineSettings& settings) {
+  DCB current{};
+  current.DCBlength = sizeof current;
+  if (!::GetCommState(port, &current)) return UART_ERR_NO_DEVICE;
+  const std::optional<DCB> wanted = BuildDcb(settings, current);
+  if (!wanted) return UART_ERR_UNSUPPORTED;
+  DCB asked = *wanted;  // SetCommState takes a non-const pointer
+  if (!::SetCommState(port, &asked)) {
+    return ::GetLastError() == ERROR_INVALID_PARAMETER ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
+  }
+  DCB actual{};
+  actual.DCBlength = sizeof actual;
+  if (!::GetCommState(port, &actual)) return UART_ERR_IO;
+  return SettingsTaken(*wanted, actual) ? UART_OK : UART_ERR_UNSUPPORTED;
+}
+
+bool PrepareTransfers(HANDLE port) {
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  DWORD errors = 0;
+  return ::SetCommTimeouts(port, &timeouts) && ::SetCommMask(port, EV_RXCHAR) &&
+         ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR) &&
+         ::ClearCommError(port, &errors, nullptr);
+}
+
+}  // namespace
+
+std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
+                               std::unique_ptr<SerialDevice>& opened) {
+  if (!BuildDcb(settings, DCB{})) return UART_ERR_UNSUPPORTED;
+
+  UniqueHandle port(::CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr));
+  if (!port.Valid()) return CodeOfOpenError(::GetLastError());
+  const std::uint16_t code = ApplySettings(port.Get(), settings);
+  if (code != UART_OK) return code;
+  if (!PrepareTransfers(port.Get())) return UART_ERR_IO;
+
+  UniqueHandle interrupt(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!interrupt.Valid()) return UART_ERR_IO;
+  opened = std::make_unique<Win32SerialDevice>(std::move(port), std::move(interrupt));
+  return UART_OK;
+}
+
+}  // namespace adapter

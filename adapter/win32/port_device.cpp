@@ -1,0 +1,8 @@
+#include "adapter/serial_device.h"
+
+namespace adapter {
+
+// Windows names COM ports itself; the \\.\ form also reaches COM10 and above.
+std::string ResolvePortDevice(int port) { return "\\\\.\\COM" + std::to_string(port); }
+
+}  // namespace adapter
