@@ -149,7 +149,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
   if (result == 0) {
     COMOpen = 1;
     ShowConnection(true);
-    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, RowSink());
+    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
   } else {
     COMOpen = 0;
     ShowConnection(false);
@@ -191,13 +191,18 @@ void TForm1::ShowConnection(bool open) {
   Button_Send->setEnabled(open);
 }
 
-// Hands each decoded message to the UI thread, which adds its row. The worker
-// never waits for the UI thread; the window outlives the worker (it joins it
-// before the port closes and before the window goes away).
-TMyThread::MessageSink TForm1::RowSink() {
-  return [this](CanMessage message) {
-    QMetaObject::invokeMethod(this, [message] { AddReceivedRow(message); }, Qt::QueuedConnection);
-  };
+// Called on the worker's thread when messages start to wait: posts one call
+// that adds their rows. The worker never waits for the UI thread; the window
+// outlives the worker (it joins it before the port closes and before the
+// window goes away), and a call still posted dies with the window.
+void TForm1::AnnounceReceived() {
+  QMetaObject::invokeMethod(this, [this] { AddReceivedRows(); }, Qt::QueuedConnection);
+}
+
+// One row per waiting message, in the order read.
+void TForm1::AddReceivedRows() {
+  received_.TakeAll(arrived_);
+  for (const CanMessage& message : arrived_) AddReceivedRow(message);
 }
 
 // Asks the worker to stop and waits until it has ended, so that no worker call
