@@ -6,6 +6,7 @@
 
 #include "adapter/uart.h"
 #include "app/received_list.h"
+#include "app/received_list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -35,6 +36,7 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
+  PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
 

@@ -1,0 +1,132 @@
+#include "app/received_list_painting.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStaticText>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+
+// Draws a cell as the item view's own delegate does for plain text (selection
+// background, text aligned within the style's margins, focus frame), but from
+// a QStaticText per distinct text, so that text is shaped once rather than on
+// every repaint. The list's texts repeat (numbers up to 500, bytes, a few
+// words), so the cache stays small; it is emptied when it grows past a bound
+// (many distinct identifiers) or the font changes.
+class CellTextDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  static constexpr qsizetype kMaxCachedTexts = 4096;
+
+  const QStaticText& Shaped(const QString& text, const QFont& font) const;
+
+  mutable QHash<QString, QStaticText> shaped_;
+  mutable QFont font_;
+};
+
+QPalette::ColorGroup ColorGroupOf(const QStyleOptionViewItem& option) {
+  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  const QWidget* view = option.widget;
+  QStyle* style = view != nullptr ? view->style() : nullptr;
+  const QPalette::ColorGroup group = ColorGroupOf(option);
+  const bool selected = option.state & QStyle::State_Selected;
+  if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (!text.isEmpty()) {
+    const QStaticText& shaped = Shaped(text, option.font);
+    const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
+    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    const QSizeF size = shaped.size();
+    const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const qreal x = alignment & Qt::AlignHCenter ? area.left() + (area.width() - size.width()) / 2
+                    : alignment & Qt::AlignRight ? area.right() + 1 - size.width()
+                                                 : area.left();
+    const qreal y = area.top() + (area.height() - size.height()) / 2;
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawStaticText(QPointF(x, y), shaped);
+  }
+
+  if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+  }
+}
+
+const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font) const {
+  if (font != font_ || shaped_.size() >= kMaxCachedTexts) {
+    shaped_.clear();
+    font_ = font;
+  }
+  auto found = shaped_.find(text);
+  if (found == shaped_.end()) {
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    found = shaped_.insert(text, shaped);
+  }
+  return *found;
+}
+
+// Paints a scroll bar with its own style, in horizontal bands at most
+// kBandHeight pixels tall. Qt's raster painting hands a fill of more than
+// about 95 spans (the bars' gradient grooves and sliders) to its thread pool,
+// and waking those threads costs far more than the fill; a fill clipped to a
+// band stays on the painting thread. The bars look exactly the same.
+class BandedScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    if (control != CC_ScrollBar) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    const QRect area = option->rect;
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
+      painter->save();
+      painter->setClipRect(QRect(area.left(), top, area.width(), kBandHeight), Qt::IntersectClip);
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      painter->restore();
+    }
+  }
+
+ private:
+  static constexpr int kBandHeight = 64;
+};
+
+}  // namespace
+
+void PrepareReceivedListPainting(QTableWidget* list) {
+  list->setItemDelegate(new CellTextDelegate(list));
+  auto* barStyle = new BandedScrollBarStyle(list->style()->name());
+  barStyle->setParent(list);  // the bars keep a pointer only
+  list->verticalScrollBar()->setStyle(barStyle);
+  list->horizontalScrollBar()->setStyle(barStyle);
+  // The view would lay itself out again after every appended row, a moment
+  // later, and repaint all of it then; the received list moves its scroll
+  // range itself as it appends (and lays out after removing rows).
+  QObject::disconnect(list->verticalHeader(), &QHeaderView::sectionCountChanged, list, nullptr);
+}
+
+void LayOutReceivedListAfterRemoval(QTableWidget* list) { list->doItemsLayout(); }
