@@ -9,15 +9,18 @@
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <array>
+#include <cstddef>
 
 namespace {
 
 // Draws a cell as the item view's own delegate does for plain text (selection
 // background, text aligned within the style's margins, focus frame), but from
-// a QStaticText per distinct text, so that text is shaped once rather than on
-// every repaint. The list's texts repeat (numbers up to 500, bytes, a few
-// words), so the cache stays small; it is emptied when it grows past a bound
-// (many distinct identifiers) or the font changes.
+// a QStaticText kept for the text, so that a text is shaped once rather than
+// on every repaint. The shaped texts live in a fixed number of slots chosen by
+// the text's hash, which bounds the memory they take however many distinct
+// texts (identifiers) pass by; the visible cells' texts are far fewer than the
+// slots, and the list's texts repeat (numbers up to 500, bytes, a few words).
 class CellTextDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -25,11 +28,15 @@ class CellTextDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static constexpr qsizetype kMaxCachedTexts = 4096;
+  static constexpr std::size_t kSlots = 512;  // a power of two
+  struct Slot {
+    QString text;
+    QStaticText shaped;
+  };
 
   const QStaticText& Shaped(const QString& text, const QFont& font) const;
 
-  mutable QHash<QString, QStaticText> shaped_;
+  mutable std::array<Slot, kSlots> slots_;
   mutable QFont font_;
 };
 
@@ -72,29 +79,38 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font) const {
-  if (font != font_ || shaped_.size() >= kMaxCachedTexts) {
-    shaped_.clear();
+  if (font != font_) {
+    slots_.fill(Slot{});
     font_ = font;
   }
-  auto found = shaped_.find(text);
-  if (found == shaped_.end()) {
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    found = shaped_.insert(text, shaped);
+  Slot& slot = slots_[qHash(text) & (kSlots - 1)];
+  if (slot.text != text) {
+    slot.text = text;
+    slot.shaped = QStaticText(text);
+    slot.shaped.setTextFormat(Qt::PlainText);
+    slot.shaped.prepare(QTransform(), font);
   }
-  return *found;
+  return slot.shaped;
 }
 
-// Paints a scroll bar with its own style, in horizontal bands at most
-// kBandHeight pixels tall. Qt's raster painting hands a fill of more than
-// about 95 spans (the bars' gradient grooves and sliders) to its thread pool,
-// and waking those threads costs far more than the fill; a fill clipped to a
-// band stays on the painting thread. The bars look exactly the same.
-class BandedScrollBarStyle : public QProxyStyle {
+// Paints the list's scroll bars with their usual style, at less cost:
+// - in horizontal bands at most kBandHeight pixels tall: Qt's raster painting
+//   hands a fill of more than about 95 spans (the bars' gradient grooves and
+//   sliders) to its thread pool, and waking those threads costs far more than
+//   the fill; a fill clipped to a band stays on the painting thread;
+// - as opaque widgets (the groove fills a bar's whole rectangle with opaque
+//   colours), so that a bar that changes does not repaint the frames of the
+//   list, the group box and the window behind it first.
+// The bars look exactly the same.
+class ScrollBarStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollBar*>(widget) != nullptr) widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+  using QProxyStyle::polish;
 
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
@@ -119,7 +135,7 @@ class BandedScrollBarStyle : public QProxyStyle {
 
 void PrepareReceivedListPainting(QTableWidget* list) {
   list->setItemDelegate(new CellTextDelegate(list));
-  auto* barStyle = new BandedScrollBarStyle(list->style()->name());
+  auto* barStyle = new ScrollBarStyle(list->style()->name());
   barStyle->setParent(list);  // the bars keep a pointer only
   list->verticalScrollBar()->setStyle(barStyle);
   list->horizontalScrollBar()->setStyle(barStyle);

@@ -213,6 +213,7 @@ struct OfferedRun {
   bool accounted = false;  // every line got its row or was counted dropped
   std::vector<ThreadUsage> threadsBefore;
   std::vector<ThreadUsage> threadsAfter;
+  double xServerCpuSeconds = 0;  // over the same time
   DeliveryTally tally{0};
   std::vector<double> latenessMs;
   std::vector<double> clickMs;
@@ -412,11 +413,13 @@ void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t
     writer_.Start(run.rate);
   }
   run.threadsBefore = ThreadUsages();
+  const double xServerBefore = XServerCpuSeconds();
   RunEventLoop(run.duration, kCheckInterval, [&] {
     run.maxBacklog = std::max(run.maxBacklog, Backlog(run, first, droppedBefore));
     return writer_.Failed() || (run.burst && writer_.Done());
   });
   run.threadsAfter = ThreadUsages();
+  run.xServerCpuSeconds = XServerCpuSeconds() - xServerBefore;
   writer_.Stop();
   run.seconds = Seconds(Clock::now() - start).count();
   run.passes = RecvThread->Passes() - passesBefore;
@@ -472,6 +475,9 @@ void ReceivePathBench::Print(const OfferedRun& run) const {
                 static_cast<unsigned long long>(run.clicksUnanswered));
   }
   const CpuShares cpu = PrintThreadShares(run.threadsBefore, run.threadsAfter, run.seconds);
+  if (run.xServerCpuSeconds > 0) {
+    std::printf("  X server (another process): CPU %.2f %% of one core\n", run.xServerCpuSeconds / run.seconds * 100);
+  }
   PrintGoals(run, cpu);
 }
 
