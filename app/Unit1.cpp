@@ -17,6 +17,9 @@ TSerialSettings SerialSettings{};
 
 namespace {
 
+// Received rows added in one call of the event loop at most.
+constexpr std::size_t kRowsPerCall = 128;
+
 // What each combo box's items stand for, item 0 first.
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr std::array<std::int32_t, 8> kBaudRates{9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
@@ -201,10 +204,14 @@ void TForm1::AnnounceReceived() {
   QMetaObject::invokeMethod(this, [this] { AddReceivedRows(); }, Qt::QueuedConnection);
 }
 
-// One row per waiting message, in the order read.
+// One row per waiting message, in the order read. When many wait (the UI
+// thread fell behind), they are added a slice at a time, each slice in a call
+// posted behind what else waits for the UI thread, so input and timers are
+// still served in between.
 void TForm1::AddReceivedRows() {
-  received_.TakeAll(arrived_);
+  const bool more = received_.TakeOldest(arrived_, kRowsPerCall);
   for (const CanMessage& message : arrived_) AddReceivedRow(message);
+  if (more) AnnounceReceived();
 }
 
 // Asks the worker to stop and waits until it has ended, so that no worker call

@@ -74,7 +74,7 @@ constexpr CpuGoal kCpuGoals[] = {{100, 15, 20}, {500, 40, 0}};
 
 constexpr double kLatencyRate = 100;
 constexpr double kResponsivenessRate = 4000;  // timer and click goals apply here
-constexpr double kMemoryRate = 8000;
+constexpr double kMemoryRate = 4000;  // the rows come as fast as the lines
 constexpr double kUnpaced = 0;  // as fast as the pty takes the lines
 constexpr std::uint32_t kBurstLines = 5000;
 constexpr int kPort = 1;
@@ -342,7 +342,7 @@ bool ReceivePathBench::MeasureMemory() {
   const std::uint32_t first = writer_.NextSequence();
   const std::uint64_t droppedBefore = UartDroppedLines(kPort);
   writer_.Start(kMemoryRate);
-  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 100 + 30), kCheckInterval,
+  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 1000 + 30), kCheckInterval,
                                     [&] { return rows >= plan_.memoryRows || writer_.Failed(); }) &&
                        !writer_.Failed();
   writer_.Stop();

@@ -1,5 +1,7 @@
 #include "can/received_queue.h"
 
+#include <limits>
+
 ReceivedQueue::ReceivedQueue(Announce announce, std::size_t capacity)
     : announce_(std::move(announce)), capacity_(capacity) {
   waiting_.reserve(capacity_);
@@ -22,9 +24,20 @@ void ReceivedQueue::Put(const CanMessage& message) {
 }
 
 void ReceivedQueue::TakeAll(std::vector<CanMessage>& messages) {
+  TakeOldest(messages, std::numeric_limits<std::size_t>::max());
+}
+
+bool ReceivedQueue::TakeOldest(std::vector<CanMessage>& messages, std::size_t most) {
   messages.clear();
   if (messages.capacity() < capacity_) messages.reserve(capacity_);
   std::lock_guard lock(mutex_);
-  messages.swap(waiting_);
-  announced_ = false;
+  if (waiting_.size() <= most) {
+    messages.swap(waiting_);
+    announced_ = false;
+    return false;
+  }
+  const auto end = waiting_.begin() + static_cast<std::ptrdiff_t>(most);
+  messages.assign(waiting_.begin(), end);
+  waiting_.erase(waiting_.begin(), end);
+  return true;
 }

@@ -37,6 +37,10 @@ class ReceivedQueue {
   // and ends the announcement, so the next Put announces again. Swapping
   // storage keeps both vectors' memory for reuse.
   void TakeAll(std::vector<CanMessage>& messages);
+  // UI thread: replaces `messages` by the oldest waiting messages, at most
+  // `most`; answers whether more wait (then the announcement goes on, and the
+  // caller takes the rest later); otherwise as TakeAll.
+  bool TakeOldest(std::vector<CanMessage>& messages, std::size_t most);
 
  private:
   const Announce announce_;
