@@ -143,6 +143,13 @@ void PrepareReceivedListPainting(QTableWidget* list) {
   // later, and repaint all of it then; the received list moves its scroll
   // range itself as it appends (and lays out after removing rows).
   QObject::disconnect(list->verticalHeader(), &QHeaderView::sectionCountChanged, list, nullptr);
+  // On every move of the vertical scroll bar the view asks the window system
+  // where the mouse pointer is (a round trip to the X server, once per row
+  // here) to update the item under a pointer that stayed still; the list
+  // shows no hover state and has no handler for it. Qt made that connection
+  // by name, so only a disconnection by name finds it.
+  QObject::disconnect(list->verticalScrollBar(), SIGNAL(valueChanged(int)), list,
+                      SLOT(verticalScrollbarValueChanged(int)));
 }
 
 void LayOutReceivedListAfterRemoval(QTableWidget* list) { list->doItemsLayout(); }

@@ -5,7 +5,8 @@
 // shaped glyphs afterwards; a row added repaints only what changed (the view
 // moves the rows that only scrolled by copying them, and the appended row is
 // laid out by the list itself rather than by a second, full repaint later);
-// the scroll bars are painted without handing their fills to other threads.
+// the scroll bars are painted without handing their fills to other threads,
+// and scrolling does not ask the window system where the mouse pointer is.
 
 class QTableWidget;
 

@@ -14,7 +14,8 @@
 //     latency from a line written to its row added;
 //   - a burst of 5,000 lines written at once.
 // `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
-// adds 60 s at 4000 lines/s.
+// adds 60 s at 4000 lines/s; `--rate R` runs R lines/s for 10 s and nothing
+// else (for a profiler).
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -535,7 +536,8 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
   }
 }
 
-bool MeasureReceivePath(const Plan& plan) {
+// `onlyRate` > 0: that offered rate alone (for a profiler), no other part.
+bool MeasureReceivePath(const Plan& plan, double onlyRate) {
   if (!ShowMainWindow()) {
     std::printf("the main window was not shown\n");
     return false;
@@ -548,10 +550,14 @@ bool MeasureReceivePath(const Plan& plan) {
   bool ok = true;
   {
     ReceivePathBench bench(plan, pty.Master());
-    ok = bench.MeasureIdle() && bench.MeasureMemory();
-    for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
-    ok = bench.MeasureBurst(kBurstLines) && ok;
-    if (plan.longRun.count() > 0) ok = bench.MeasureOffered(kResponsivenessRate, plan.longRun) && ok;
+    if (onlyRate > 0) {
+      ok = bench.MeasureOffered(onlyRate, plan.perRate);
+    } else {
+      ok = bench.MeasureIdle() && bench.MeasureMemory();
+      for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
+      ok = bench.MeasureBurst(kBurstLines) && ok;
+      if (plan.longRun.count() > 0) ok = bench.MeasureOffered(kResponsivenessRate, plan.longRun) && ok;
+    }
   }
   Form1->Button_CloseCOM->click();
   return ok;
@@ -569,13 +575,14 @@ void ChoosePlatform() {
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   const Plan& plan = option == "--quick" ? kQuickPlan : option == "--long" ? kLongPlan : kFullPlan;
+  const double onlyRate = option == "--rate" && argc > 2 ? std::atof(argv[2]) : 0;
   ChoosePlatform();
-  bool ok = MeasureStartUp(plan);
+  bool ok = onlyRate > 0 || MeasureStartUp(plan);
   TApplication application;
   Application->Initialize();
   std::printf("receive path%s on %s: %d usable cores (%u hardware threads)\n",
               option.empty() ? "" : (" " + option).c_str(), QGuiApplication::platformName().toUtf8().constData(),
               UsableCores(), std::thread::hardware_concurrency());
-  ok = MeasureReceivePath(plan) && ok;
+  ok = MeasureReceivePath(plan, onlyRate) && ok;
   return ok ? 0 : 1;
 }
