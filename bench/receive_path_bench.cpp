@@ -428,8 +428,10 @@ void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t
   lateness_.Stop();
   clicks_.Stop();
   run.latenessMs = lateness_.LatenessMs();
-  run.clickMs = clicks_.AnswerMs();
-  run.clicksUnanswered = clicks_.Unanswered();
+  if (!run.burst) {
+    run.clickMs = clicks_.AnswerMs();
+    run.clicksUnanswered = clicks_.Unanswered();
+  }
   run.offered = OfferedSince(first);
   run.backlogAtStop = Backlog(run, first, droppedBefore);
 }
