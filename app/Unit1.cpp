@@ -18,7 +18,7 @@ TSerialSettings SerialSettings{};
 namespace {
 
 // Received rows added in one call of the event loop at most.
-constexpr std::size_t kRowsPerCall = 128;
+constexpr std::size_t kRowsPerCall = 64;
 
 // What each combo box's items stand for, item 0 first.
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};

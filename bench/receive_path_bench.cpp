@@ -14,8 +14,8 @@
 //     latency from a line written to its row added;
 //   - a burst of 5,000 lines written at once.
 // `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
-// adds 60 s at 4000 lines/s; `--rate R` runs R lines/s for 10 s and nothing
-// else (for a profiler).
+// adds 60 s at 4000 lines/s; `--rate R` runs R lines/s (0: unpaced) for 10 s
+// and nothing else (for a profiler).
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -538,7 +538,9 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
   }
 }
 
-// `onlyRate` > 0: that offered rate alone (for a profiler), no other part.
+constexpr double kEveryRate = -1;
+
+// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part.
 bool MeasureReceivePath(const Plan& plan, double onlyRate) {
   if (!ShowMainWindow()) {
     std::printf("the main window was not shown\n");
@@ -552,7 +554,7 @@ bool MeasureReceivePath(const Plan& plan, double onlyRate) {
   bool ok = true;
   {
     ReceivePathBench bench(plan, pty.Master());
-    if (onlyRate > 0) {
+    if (onlyRate != kEveryRate) {
       ok = bench.MeasureOffered(onlyRate, plan.perRate);
     } else {
       ok = bench.MeasureIdle() && bench.MeasureMemory();
@@ -577,9 +579,9 @@ void ChoosePlatform() {
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   const Plan& plan = option == "--quick" ? kQuickPlan : option == "--long" ? kLongPlan : kFullPlan;
-  const double onlyRate = option == "--rate" && argc > 2 ? std::atof(argv[2]) : 0;
+  const double onlyRate = option == "--rate" && argc > 2 ? std::max(0.0, std::atof(argv[2])) : kEveryRate;
   ChoosePlatform();
-  bool ok = onlyRate > 0 || MeasureStartUp(plan);
+  bool ok = onlyRate != kEveryRate || MeasureStartUp(plan);
   TApplication application;
   Application->Initialize();
   std::printf("receive path%s on %s: %d usable cores (%u hardware threads)\n",
