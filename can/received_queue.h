@@ -2,10 +2,11 @@
 
 // Decoded messages on their way from the receive worker to the UI thread, in
 // the order read. The worker puts each message in as it decodes it; the UI
-// thread takes every waiting message at once. The first message put in while
-// no call is announced runs `announce` on the worker's thread, which posts one
-// call to the UI thread that then takes the messages: one notification
-// carries whatever arrives until the UI thread takes them.
+// thread takes the waiting messages, all at once or the oldest first in
+// slices. The first message put in while no call is announced runs `announce`
+// on the worker's thread, which posts one call to the UI thread that then
+// takes the messages: one notification carries whatever arrives until the UI
+// thread has taken them all.
 //
 // At most `capacity` messages wait. The worker asks HasRoom() before it reads
 // a line and reads none while there is no room, so a UI thread that falls
