@@ -391,7 +391,7 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
   Drain(run, first, droppedBefore);
   watcher_.SetSink({});
   Print(run);
-  return run.rowsWhileOffered > 0 && run.accounted && !writer_.Failed();
+  return run.tally.Rows() > 0 && run.accounted && !writer_.Failed();
 }
 
 // Lines offered that have neither a row nor were dropped: in the pty, held by
@@ -484,6 +484,12 @@ void ReceivePathBench::Print(const OfferedRun& run) const {
   PrintGoals(run, cpu);
 }
 
+void PrintTimerGoal(const OfferedRun& run, const char* when) {
+  const double lateness = Quantile(run.latenessMs, 0.99);
+  std::printf("  goal timer p99 lateness under %.0f ms%s: %.2f ms = %.2f of the goal: %s\n", kTimerLatenessGoalMs,
+              when, lateness, lateness / kTimerLatenessGoalMs, Verdict(lateness < kTimerLatenessGoalMs));
+}
+
 void PrintCpuGoals(double rate, const CpuShares& cpu) {
   for (const CpuGoal& goal : kCpuGoals) {
     if (goal.rate != rate) continue;
@@ -512,12 +518,11 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
         "counted: %s\n",
         static_cast<unsigned long long>(run.maxBacklog), UART_MAX_HELD_LINES, ReceivedQueue::kDefaultCapacity,
         Verdict(counted));
+    PrintTimerGoal(run, " while saturated");
   }
   PrintCpuGoals(run.rate, cpu);
   if (run.rate == kResponsivenessRate) {
-    const double lateness = Quantile(run.latenessMs, 0.99);
-    std::printf("  goal timer p99 lateness under %.0f ms: %.2f ms = %.2f of the goal: %s\n", kTimerLatenessGoalMs,
-                lateness, lateness / kTimerLatenessGoalMs, Verdict(lateness < kTimerLatenessGoalMs));
+    PrintTimerGoal(run, "");
     if (run.clickMs.empty()) {
       std::printf("  goal click answered within %.0f ms: not measured (no X server)\n", kClickAnswerGoalMs);
     } else {

@@ -307,6 +307,23 @@ class TestReceivedList : public QObject {
     }
   }
 
+  // A selected row shows the selection colour across its cells, also once
+  // the list has lost the focus.
+  void selectedRowShowsTheSelectionColour() {
+    ShowWindow();
+    QTableWidget* list = Form1->ListView1;
+    AddRows(2);
+    list->selectRow(1);
+    Form1->Button_Clear->setFocus();
+    QTest::qWait(20);
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor highlight = list->palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QRect blankCell = list->visualRect(list->model()->index(1, 12));  // " ": no text drawn
+    QCOMPARE(image.pixelColor(blankCell.center()), highlight);
+    const QRect unselected = list->visualRect(list->model()->index(0, 12));
+    QVERIFY(image.pixelColor(unselected.center()) != highlight);
+  }
+
   // A screen reader finds the rows and the cells' texts.
   void accessibilityShowsRowsAndCells() {
     AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
