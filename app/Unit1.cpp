@@ -6,6 +6,7 @@
 
 #include "adapter/uart.h"
 #include "app/received_list.h"
+#include "app/received_list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -15,6 +16,9 @@ std::unique_ptr<TMyThread> RecvThread;
 TSerialSettings SerialSettings{};
 
 namespace {
+
+// Received rows added in one call of the event loop at most.
+constexpr std::size_t kRowsPerCall = 64;
 
 // What each combo box's items stand for, item 0 first.
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -35,6 +39,7 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
+  PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
 
@@ -152,7 +157,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
   if (result == 0) {
     COMOpen = 1;
     ShowConnection(true);
-    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, RowSink());
+    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
   } else {
     COMOpen = 0;
     ShowConnection(false);
@@ -194,13 +199,22 @@ void TForm1::ShowConnection(bool open) {
   Button_Send->setEnabled(open);
 }
 
-// Hands each decoded message to the UI thread, which adds its row. The worker
-// never waits for the UI thread; the window outlives the worker (it joins it
-// before the port closes and before the window goes away).
-TMyThread::MessageSink TForm1::RowSink() {
-  return [this](CanMessage message) {
-    QMetaObject::invokeMethod(this, [message] { AddReceivedRow(message); }, Qt::QueuedConnection);
-  };
+// Called on the worker's thread when messages start to wait: posts one call
+// that adds their rows. The worker never waits for the UI thread; the window
+// outlives the worker (it joins it before the port closes and before the
+// window goes away), and a call still posted dies with the window.
+void TForm1::AnnounceReceived() {
+  QMetaObject::invokeMethod(this, [this] { AddReceivedRows(); }, Qt::QueuedConnection);
+}
+
+// One row per waiting message, in the order read. When many wait (the UI
+// thread fell behind), they are added a slice at a time, each slice in a call
+// posted behind what else waits for the UI thread, so input and timers are
+// still served in between.
+void TForm1::AddReceivedRows() {
+  const bool more = received_.TakeOldest(arrived_, kRowsPerCall);
+  for (const CanMessage& message : arrived_) AddReceivedRow(message);
+  if (more) AnnounceReceived();
 }
 
 // Asks the worker to stop and waits until it has ended, so that no worker call

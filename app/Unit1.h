@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "can/receive_worker.h"
 #include "platform/gui/form.h"
@@ -102,9 +103,15 @@ class TForm1 : public TForm {
   void BindEvents();
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
-  TMyThread::MessageSink RowSink();
+  void AnnounceReceived();
+  void AddReceivedRows();
   void StopReceiveWorker();
   void ShutDownConnection();
+
+  // Messages from the receive worker waiting for their rows, and the ones
+  // being added now (kept for their storage).
+  ReceivedQueue received_{[this] { AnnounceReceived(); }};
+  std::vector<CanMessage> arrived_;
 };
 
 extern TForm1* Form1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/Unit1.h"
+#include "app/received_list_painting.h"
 #include "can/received_row.h"
 
 std::int32_t RecvCount = 0;
@@ -42,6 +43,7 @@ void ScrollOneRow(QTableWidget* list) {
 
 void RemoveAllRows(QTableWidget* list) {
   list->setRowCount(0);
+  LayOutReceivedListAfterRemoval(list);
   RecvCount = 0;
 }
 

@@ -28,6 +28,13 @@ void LineWriter::Start(double linesPerSecond) {
   thread_ = std::thread(&LineWriter::Run, this, linesPerSecond);
 }
 
+void LineWriter::StartBurst(std::uint32_t lines) {
+  Stop();
+  stop_.store(false);
+  done_.store(false);
+  thread_ = std::thread(&LineWriter::RunBurst, this, lines);
+}
+
 void LineWriter::Stop() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
@@ -62,6 +69,11 @@ void LineWriter::Run(double linesPerSecond) {
       sent += kUnpacedBurst;
     }
   }
+}
+
+void LineWriter::RunBurst(std::uint32_t lines) {
+  pthread_setname_np(pthread_self(), "line writer");
+  if (WriteLines(lines)) done_.store(true, std::memory_order_release);
 }
 
 bool LineWriter::WriteLines(std::uint32_t count) {

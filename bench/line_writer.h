@@ -28,6 +28,10 @@ class LineWriter {
 
   // Starts writing `linesPerSecond` lines a second; 0: as fast as the pty takes them.
   void Start(double linesPerSecond);
+  // Writes `lines` lines at once, as fast as the pty takes them, then stops.
+  void StartBurst(std::uint32_t lines);
+  // Whether the writing thread has written all it was started for (a burst).
+  bool Done() const { return done_.load(std::memory_order_acquire); }
   // Stops writing and waits until the writing thread has ended.
   void Stop();
 
@@ -42,6 +46,7 @@ class LineWriter {
 
  private:
   void Run(double linesPerSecond);
+  void RunBurst(std::uint32_t lines);
   bool WriteLines(std::uint32_t count);
 
   simulator::ConsoleLink link_;
@@ -49,6 +54,7 @@ class LineWriter {
   std::atomic<std::uint32_t> written_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<bool> done_{false};
   std::array<std::atomic<Clock::rep>, kRememberedLines> writtenAt_{};
   std::thread thread_;
 };

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -47,4 +48,29 @@ std::vector<ThreadUsage> ThreadUsages() {
     if (ReadThread(task.path(), usage)) threads.push_back(usage);
   }
   return threads;
+}
+
+double XServerCpuSeconds() {
+  const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double seconds = 0;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream comm(process.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || (name != "Xvfb" && name != "Xorg")) continue;
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the name in parentheses; utime and stime are the 12th and 13th of them.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double userTicks = 0;
+    double systemTicks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i == 12) userTicks = std::stod(field);
+      if (i == 13) systemTicks = std::stod(field);
+    }
+    seconds += (userTicks + systemTicks) / ticksPerSecond;
+  }
+  return seconds;
 }

@@ -22,3 +22,7 @@ struct ThreadUsage {
 };
 
 std::vector<ThreadUsage> ThreadUsages();
+
+// CPU seconds so far of the X server processes on this machine (named Xvfb or
+// Xorg), from /proc/<pid>/stat; 0 when there is none.
+double XServerCpuSeconds();

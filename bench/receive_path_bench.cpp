@@ -1,22 +1,28 @@
-// The receive path measured end to end: the console's main window (offscreen)
-// with the real serial library and receive worker, fed numbered CAN lines on a
-// pseudo-terminal by a simulated adapter. Prints, each figure with its ratio to
-// its goal:
+// The receive path measured end to end: the console's main window (on the X
+// server of DISPLAY as the user sees it, or offscreen when QT_QPA_PLATFORM
+// says so or no display is set) with the real serial library and receive
+// worker, fed numbered CAN lines on a pseudo-terminal by a simulated adapter.
+// Prints, each figure with its ratio to its goal:
 //   - start-up to the window shown, against a bare Qt widget program;
-//   - CPU time of the whole process with the port open and no traffic;
-//   - resident size after 500 rows and after 100,000 rows;
-//   - at 100, 500, 1000 and 2000 lines/s and as fast as the pty takes them:
-//     rows delivered per second against the worker's pass rate in the same
-//     run, lost, reordered and duplicated lines, the backlog, and the lateness
-//     of a 10 ms timer on the UI thread; at 100 lines/s the latency from a
-//     line written to its row added.
-// `--quick` runs every part briefly (a few seconds in all), for CI.
+//   - CPU time of the whole process with the port open and no traffic,
+//     against a bare thread that only sleeps 1 ms at a time;
+//   - resident size after 500 rows and after 200,000 rows;
+//   - at 100 to 8000 lines/s and as fast as the pty takes them: rows delivered
+//     per second and the worker's pass rate, lost, reordered and duplicated
+//     lines, the backlog, the lateness of a 10 ms timer on the UI thread, how
+//     soon a click is answered, and each thread's CPU; at 100 lines/s the
+//     latency from a line written to its row added;
+//   - a burst of 5,000 lines written at once.
+// `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
+// adds 60 s at 4000 lines/s; `--rate R` runs R lines/s (0: unpaced) for 10 s
+// and nothing else (for a profiler).
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -32,7 +38,9 @@
 
 #include "adapter/uart.h"
 #include "app/Unit1.h"
+#include "bench/click_probe.h"
 #include "bench/delivery_tally.h"
+#include "can/received_queue.h"
 #include "bench/line_writer.h"
 #include "bench/process_usage.h"
 #include "bench/row_watcher.h"
@@ -50,21 +58,30 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 // The goals.
-constexpr double kSaturatedDeliveryGoal = 0.97;  // delivered / pass rate, at least
-constexpr double kLosslessUpTo = 500;            // lines/s with nothing lost or reordered
+constexpr double kLosslessUpTo = 8000;  // lines/s with nothing lost or reordered
 constexpr double kMedianLatencyGoalMs = 1.5;
 constexpr double kP99LatencyGoalMs = 4;
 constexpr double kTimerLatenessGoalMs = 15;
-constexpr double kIdleCpuGoalPercent = 1;
+constexpr double kClickAnswerGoalMs = 50;
+constexpr double kIdleRatioGoal = 1.1;  // idle CPU against a bare 1 ms sleep loop
 constexpr double kRssGrowthGoalBytes = 1024 * 1024;
 constexpr double kStartUpRatioGoal = 1.3;
+struct CpuGoal {
+  double rate;
+  double uiThreadPercent;  // at most, of one core
+  double processPercent;   // at most, every thread of the console; 0: no goal
+};
+constexpr CpuGoal kCpuGoals[] = {{100, 15, 20}, {500, 40, 0}};
 
 constexpr double kLatencyRate = 100;
-constexpr double kMemoryRate = 2000;  // above the pass rate: the rows come as fast as the worker takes them
-constexpr double kUnpaced = 0;        // as fast as the pty takes the lines
+constexpr double kResponsivenessRate = 4000;  // timer and click goals apply here
+constexpr double kMemoryRate = 4000;  // the rows come as fast as the lines
+constexpr double kUnpaced = 0;  // as fast as the pty takes the lines
+constexpr std::uint32_t kBurstLines = 5000;
 constexpr int kPort = 1;
 constexpr auto kDrainTimeout = std::chrono::seconds(60);
 constexpr auto kCheckInterval = std::chrono::milliseconds(20);
+constexpr auto kClickInterval = std::chrono::milliseconds(100);
 constexpr auto kSettle = std::chrono::milliseconds(500);  // after opening, before the idle measurement
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -74,13 +91,16 @@ struct Plan {
   std::chrono::milliseconds sleepLoop;
   int memoryRows;
   int startUpSpawns;
+  std::chrono::milliseconds longRun;  // 0: none
 };
 
-constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 100000,
-                         10};
+constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 200000,
+                         10, std::chrono::milliseconds(0)};
+constexpr Plan kLongPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 200000,
+                         10, std::chrono::seconds(60)};
 constexpr Plan kQuickPlan{std::chrono::milliseconds(500), std::chrono::seconds(1),
-                          std::chrono::milliseconds(500), 1500, 2};
-const std::vector<double> kOfferedRates{100, 500, 1000, 2000, kUnpaced};
+                          std::chrono::milliseconds(500), 1500, 2, std::chrono::milliseconds(0)};
+const std::vector<double> kOfferedRates{100, 500, 1000, 2000, 4000, 8000, kUnpaced};
 
 // Runs the UI thread's event loop for `timeout`, or until `check`, called
 // every `interval`, answers true. Answers whether it did.
@@ -182,6 +202,8 @@ bool OpenPort(const simulator::PseudoTerminal& pty) {
 
 struct OfferedRun {
   double rate = 0;  // asked for; kUnpaced: as fast as the pty takes them
+  std::chrono::milliseconds duration{0};
+  std::uint32_t burst = 0;  // lines written at once instead of a rate; 0: a rate
   double seconds = 0;
   std::uint64_t offered = 0;
   std::uint64_t rowsWhileOffered = 0;
@@ -192,35 +214,49 @@ struct OfferedRun {
   bool accounted = false;  // every line got its row or was counted dropped
   std::vector<ThreadUsage> threadsBefore;
   std::vector<ThreadUsage> threadsAfter;
+  double xServerCpuSeconds = 0;  // over the same time
   DeliveryTally tally{0};
   std::vector<double> latenessMs;
+  std::vector<double> clickMs;
+  std::uint64_t clicksUnanswered = 0;
 
   double PassRate() const { return passes / seconds; }
   double DeliveredRate() const { return rowsWhileOffered / seconds; }
   std::uint64_t Lost() const { return tally.Lost(offered); }
+  bool Clean() const { return Lost() == 0 && tally.OutOfOrder() == 0 && tally.Duplicates() == 0; }
+};
+
+// CPU of the console's threads over a run, in % of one core.
+struct CpuShares {
+  double uiThread = 0;
+  double process = 0;  // every thread but the benchmark's own (line writer, click probe)
 };
 
 class ReceivePathBench {
  public:
-  ReceivePathBench(const Plan& plan, int master) : plan_(plan), writer_(master), watcher_(Form1->ListView1) {}
+  ReceivePathBench(const Plan& plan, int master)
+      : plan_(plan), writer_(master), watcher_(Form1->ListView1), clicks_(Form1->CANCheckBox) {}
 
   bool MeasureIdle();
   bool MeasureMemory();
-  bool MeasureOffered(double rate);
+  bool MeasureOffered(double rate, std::chrono::milliseconds duration);
+  bool MeasureBurst(std::uint32_t lines);
 
  private:
   std::uint32_t OfferedSince(std::uint32_t first) const { return writer_.NextSequence() - first; }
   std::uint64_t DroppedSince(std::uint64_t before) const { return UartDroppedLines(kPort) - before; }
+  bool Measure(OfferedRun& run);
   void Offer(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore);
   std::uint64_t Backlog(const OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) const;
   void Drain(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore);
   void Print(const OfferedRun& run) const;
-  void PrintGoals(const OfferedRun& run) const;
+  void PrintGoals(const OfferedRun& run, const CpuShares& cpu) const;
 
   const Plan plan_;
   LineWriter writer_;
   RowWatcher watcher_;
   TimerLateness lateness_;
+  ClickProbe clicks_;
 };
 
 // Which thread this is: the UI thread has the process's id; the receive
@@ -232,9 +268,12 @@ std::string RoleOf(const ThreadUsage& thread, const std::string& programName) {
   return thread.name;
 }
 
-// What the threads that ran between two snapshots used, summed by role.
-void PrintThreadShares(const std::vector<ThreadUsage>& before, const std::vector<ThreadUsage>& after,
-                       double wall) {
+bool BenchmarkOwn(const std::string& role) { return role == "line writer" || role == "click probe"; }
+
+// What the threads that ran between two snapshots used, summed by role; prints
+// each role and answers the UI thread's and the console's shares.
+CpuShares PrintThreadShares(const std::vector<ThreadUsage>& before, const std::vector<ThreadUsage>& after,
+                            double wall) {
   struct Share {
     int threads = 0;
     double cpuSeconds = 0;
@@ -247,16 +286,24 @@ void PrintThreadShares(const std::vector<ThreadUsage>& before, const std::vector
   for (const ThreadUsage& thread : after) {
     const auto earlier = std::find_if(before.begin(), before.end(),
                                       [&](const ThreadUsage& other) { return other.tid == thread.tid; });
-    if (earlier == before.end() || thread.runs == earlier->runs) continue;
+    const double cpuBefore = earlier != before.end() ? earlier->cpuSeconds : 0;
+    const std::uint64_t runsBefore = earlier != before.end() ? earlier->runs : 0;
+    if (thread.runs == runsBefore) continue;
     Share& share = shares[RoleOf(thread, programName)];
     ++share.threads;
-    share.cpuSeconds += thread.cpuSeconds - earlier->cpuSeconds;
-    share.runs += thread.runs - earlier->runs;
+    share.cpuSeconds += thread.cpuSeconds - cpuBefore;
+    share.runs += thread.runs - runsBefore;
   }
+  CpuShares cpu;
   for (const auto& [role, share] : shares) {
+    const double percent = share.cpuSeconds / wall * 100;
     std::printf("  %s (%d thread%s): CPU %.2f %% of one core, %.0f runs/s\n", role.c_str(), share.threads,
-                share.threads == 1 ? "" : "s", share.cpuSeconds / wall * 100, share.runs / wall);
+                share.threads == 1 ? "" : "s", percent, share.runs / wall);
+    if (role == "UI thread") cpu.uiThread = percent;
+    if (!BenchmarkOwn(role)) cpu.process += percent;
   }
+  std::printf("  console, every thread but the benchmark's own: CPU %.2f %% of one core\n", cpu.process);
+  return cpu;
 }
 
 bool ReceivePathBench::MeasureIdle() {
@@ -269,16 +316,16 @@ bool ReceivePathBench::MeasureIdle() {
   const double wall = Seconds(Clock::now() - start).count();
   const double percent = (ProcessCpuSeconds() - cpuBefore) / wall * 100;
   const std::vector<ThreadUsage> threadsAfter = ThreadUsages();
-  std::printf(
-      "idle, port open, no traffic, %.1f s: CPU %.2f %% of one core = %.2f of goal %.0f %%: %s "
-      "(worker %.0f passes/s)\n",
-      wall, percent, percent / kIdleCpuGoalPercent, kIdleCpuGoalPercent,
-      Verdict(percent < kIdleCpuGoalPercent), (RecvThread->Passes() - passesBefore) / wall);
+  std::printf("idle, port open, no traffic, %.1f s: CPU %.2f %% of one core (worker %.0f passes/s)\n", wall,
+              percent, (RecvThread->Passes() - passesBefore) / wall);
   PrintThreadShares(threadsBefore, threadsAfter, wall);
   const SleepLoopCost floor = MeasureSleepLoop(plan_.sleepLoop);
+  const double ratio = percent / floor.cpuPercent;
   std::printf(
-      "  bound: a thread that only sleeps 1 ms at a time uses %.2f %% of one core here (%.0f passes/s)\n",
-      floor.cpuPercent, floor.passesPerSecond);
+      "  bound: a thread that only sleeps 1 ms at a time uses %.2f %% of one core here (%.0f passes/s)\n"
+      "  goal idle / bare sleep loop at most %.1f: %.2f = %.2f of the goal: %s\n",
+      floor.cpuPercent, floor.passesPerSecond, kIdleRatioGoal, ratio, ratio / kIdleRatioGoal,
+      Verdict(ratio <= kIdleRatioGoal));
   return true;
 }
 
@@ -296,7 +343,7 @@ bool ReceivePathBench::MeasureMemory() {
   const std::uint32_t first = writer_.NextSequence();
   const std::uint64_t droppedBefore = UartDroppedLines(kPort);
   writer_.Start(kMemoryRate);
-  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 100 + 30), kCheckInterval,
+  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 1000 + 30), kCheckInterval,
                                     [&] { return rows >= plan_.memoryRows || writer_.Failed(); }) &&
                        !writer_.Failed();
   writer_.Stop();
@@ -309,16 +356,28 @@ bool ReceivePathBench::MeasureMemory() {
   }
   const double growth = static_cast<double>(atEnd) - static_cast<double>(at500);
   std::printf(
-      "resident size: %.2f MiB after 500 rows, %.2f MiB after %d rows; growth %.3f MiB = %.2f of goal 1 MiB: "
-      "%s\n",
-      at500 / kMiB, atEnd / kMiB, plan_.memoryRows, growth / kMiB, growth / kRssGrowthGoalBytes,
+      "resident size at %.0f lines/s: %.2f MiB after 500 rows, %.2f MiB after %d rows; growth %.3f MiB = %.2f "
+      "of goal 1 MiB: %s\n",
+      kMemoryRate, at500 / kMiB, atEnd / kMiB, plan_.memoryRows, growth / kMiB, growth / kRssGrowthGoalBytes,
       Verdict(growth < kRssGrowthGoalBytes));
   return true;
 }
 
-bool ReceivePathBench::MeasureOffered(double rate) {
+bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration) {
   OfferedRun run;
   run.rate = rate;
+  run.duration = duration;
+  return Measure(run);
+}
+
+bool ReceivePathBench::MeasureBurst(std::uint32_t lines) {
+  OfferedRun run;
+  run.burst = lines;
+  run.duration = std::chrono::seconds(10);  // at most; the run ends once the burst is written
+  return Measure(run);
+}
+
+bool ReceivePathBench::Measure(OfferedRun& run) {
   const std::uint32_t first = writer_.NextSequence();
   run.tally = DeliveryTally(first);
   watcher_.SetSink([this, &run](const CanMessage& message) {
@@ -332,11 +391,11 @@ bool ReceivePathBench::MeasureOffered(double rate) {
   Drain(run, first, droppedBefore);
   watcher_.SetSink({});
   Print(run);
-  return run.rowsWhileOffered > 0 && run.accounted && !writer_.Failed();
+  return run.tally.Rows() > 0 && run.accounted && !writer_.Failed();
 }
 
 // Lines offered that have neither a row nor were dropped: in the pty, held by
-// the library or posted to the UI thread.
+// the library or waiting for the UI thread.
 std::uint64_t ReceivePathBench::Backlog(const OfferedRun& run, std::uint32_t first,
                                         std::uint64_t droppedBefore) const {
   const std::uint64_t done = run.tally.Distinct() + DroppedSince(droppedBefore);
@@ -347,20 +406,32 @@ std::uint64_t ReceivePathBench::Backlog(const OfferedRun& run, std::uint32_t fir
 void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) {
   const std::uint64_t passesBefore = RecvThread->Passes();
   lateness_.Start();
+  if (!run.burst) clicks_.Start(kClickInterval);
   const Clock::time_point start = Clock::now();
-  writer_.Start(run.rate);
+  if (run.burst) {
+    writer_.StartBurst(run.burst);
+  } else {
+    writer_.Start(run.rate);
+  }
   run.threadsBefore = ThreadUsages();
-  RunEventLoop(plan_.perRate, kCheckInterval, [&] {
+  const double xServerBefore = XServerCpuSeconds();
+  RunEventLoop(run.duration, kCheckInterval, [&] {
     run.maxBacklog = std::max(run.maxBacklog, Backlog(run, first, droppedBefore));
-    return writer_.Failed();
+    return writer_.Failed() || (run.burst && writer_.Done());
   });
   run.threadsAfter = ThreadUsages();
+  run.xServerCpuSeconds = XServerCpuSeconds() - xServerBefore;
   writer_.Stop();
   run.seconds = Seconds(Clock::now() - start).count();
   run.passes = RecvThread->Passes() - passesBefore;
   run.rowsWhileOffered = run.tally.Rows();
   lateness_.Stop();
+  clicks_.Stop();
   run.latenessMs = lateness_.LatenessMs();
+  if (!run.burst) {
+    run.clickMs = clicks_.AnswerMs();
+    run.clicksUnanswered = clicks_.Unanswered();
+  }
   run.offered = OfferedSince(first);
   run.backlogAtStop = Backlog(run, first, droppedBefore);
 }
@@ -368,22 +439,30 @@ void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t
 // Waits until every line offered has its row or was dropped by the library.
 void ReceivePathBench::Drain(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) {
   run.accounted = RunEventLoop(kDrainTimeout, kCheckInterval, [&] {
+    run.maxBacklog = std::max(run.maxBacklog, Backlog(run, first, droppedBefore));
     return run.tally.Distinct() + DroppedSince(droppedBefore) >= OfferedSince(first);
   });
   run.dropped = DroppedSince(droppedBefore);
 }
 
+double Maximum(const std::vector<double>& samples) {
+  return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+}
+
 void ReceivePathBench::Print(const OfferedRun& run) const {
-  const std::string asked = run.rate == kUnpaced ? std::string("as fast as the pty takes them")
-                                                 : std::to_string(static_cast<int>(run.rate)) + " lines/s";
-  std::printf("offered %s: %llu lines in %.2f s = %.0f lines/s\n", asked.c_str(),
-              static_cast<unsigned long long>(run.offered), run.seconds, run.offered / run.seconds);
-  std::printf("  delivered %.1f rows/s, pass rate %.1f passes/s: delivered / pass rate %.3f\n",
-              run.DeliveredRate(), run.PassRate(), run.DeliveredRate() / run.PassRate());
+  if (run.burst) {
+    std::printf("burst: %u lines written at once, in %.3f s\n", run.burst, run.seconds);
+  } else {
+    const std::string asked = run.rate == kUnpaced ? std::string("as fast as the pty takes them")
+                                                   : std::to_string(static_cast<int>(run.rate)) + " lines/s";
+    std::printf("offered %s: %llu lines in %.2f s = %.0f lines/s\n", asked.c_str(),
+                static_cast<unsigned long long>(run.offered), run.seconds, run.offered / run.seconds);
+    std::printf("  delivered %.1f rows/s, pass rate %.1f passes/s: %.2f rows per pass\n", run.DeliveredRate(),
+                run.PassRate(), run.DeliveredRate() / run.PassRate());
+  }
   std::printf(
       "  lost %llu (counted dropped by the library %llu), out of order %llu, duplicated %llu; backlog max "
-      "%llu, "
-      "at stop %llu lines%s\n",
+      "%llu, at stop %llu lines%s\n",
       static_cast<unsigned long long>(run.Lost()), static_cast<unsigned long long>(run.dropped),
       static_cast<unsigned long long>(run.tally.OutOfOrder()),
       static_cast<unsigned long long>(run.tally.Duplicates()),
@@ -392,42 +471,82 @@ void ReceivePathBench::Print(const OfferedRun& run) const {
   const double lateness = Quantile(run.latenessMs, 0.99);
   std::printf("  10 ms timer on the UI thread: p99 lateness %.2f ms = %.2f of %.0f ms (%zu firings)\n",
               lateness, lateness / kTimerLatenessGoalMs, kTimerLatenessGoalMs, run.latenessMs.size());
-  PrintThreadShares(run.threadsBefore, run.threadsAfter, run.seconds);
-  PrintGoals(run);
+  if (!run.clickMs.empty()) {
+    std::printf("  click through the X server answered: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu clicks, "
+                "%llu unanswered)\n",
+                Quantile(run.clickMs, 0.5), Quantile(run.clickMs, 0.99), Maximum(run.clickMs), run.clickMs.size(),
+                static_cast<unsigned long long>(run.clicksUnanswered));
+  }
+  const CpuShares cpu = PrintThreadShares(run.threadsBefore, run.threadsAfter, run.seconds);
+  if (run.xServerCpuSeconds > 0) {
+    std::printf("  X server (another process): CPU %.2f %% of one core\n", run.xServerCpuSeconds / run.seconds * 100);
+  }
+  PrintGoals(run, cpu);
 }
 
-void ReceivePathBench::PrintGoals(const OfferedRun& run) const {
-  const bool saturated = run.offered / run.seconds > run.PassRate();
-  if (run.rate != kUnpaced && run.rate <= kLosslessUpTo) {
-    const bool clean = run.Lost() == 0 && run.tally.OutOfOrder() == 0 && run.tally.Duplicates() == 0;
-    std::printf("  goal none lost or reordered up to %.0f lines/s: %s\n", kLosslessUpTo, Verdict(clean));
+void PrintTimerGoal(const OfferedRun& run, const char* when) {
+  const double lateness = Quantile(run.latenessMs, 0.99);
+  std::printf("  goal timer p99 lateness under %.0f ms%s: %.2f ms = %.2f of the goal: %s\n", kTimerLatenessGoalMs,
+              when, lateness, lateness / kTimerLatenessGoalMs, Verdict(lateness < kTimerLatenessGoalMs));
+}
+
+void PrintCpuGoals(double rate, const CpuShares& cpu) {
+  for (const CpuGoal& goal : kCpuGoals) {
+    if (goal.rate != rate) continue;
+    std::printf("  goal UI thread under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n", goal.uiThreadPercent,
+                cpu.uiThread, cpu.uiThread / goal.uiThreadPercent, Verdict(cpu.uiThread < goal.uiThreadPercent));
+    if (goal.processPercent > 0) {
+      std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",
+                  goal.processPercent, cpu.process, cpu.process / goal.processPercent,
+                  Verdict(cpu.process < goal.processPercent));
+    }
   }
-  if (saturated) {
-    const double ratio = run.DeliveredRate() / run.PassRate();
-    std::printf("  goal saturated delivered / pass rate >= %.2f: %.3f = %.3f of the goal: %s\n",
-                kSaturatedDeliveryGoal, ratio, ratio / kSaturatedDeliveryGoal,
-                Verdict(ratio >= kSaturatedDeliveryGoal));
+}
+
+void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) const {
+  if (run.burst) {
+    std::printf("  goal all %u lines of the burst reach the list: %s\n", run.burst, Verdict(run.Clean()));
+    return;
+  }
+  if (run.rate != kUnpaced && run.rate <= kLosslessUpTo) {
+    std::printf("  goal none lost or reordered up to %.0f lines/s: %s\n", kLosslessUpTo, Verdict(run.Clean()));
+  }
+  if (run.rate == kUnpaced) {
     const bool counted = run.accounted && run.Lost() == run.dropped;
     std::printf(
-        "  goal backlog bounded (max %llu lines; the library holds %d) and every lost line counted: %s\n",
-        static_cast<unsigned long long>(run.maxBacklog), UART_MAX_HELD_LINES, Verdict(counted));
-    const double lateness = Quantile(run.latenessMs, 0.99);
-    std::printf("  goal timer p99 lateness under %.0f ms while saturated: %s\n", kTimerLatenessGoalMs,
-                Verdict(lateness < kTimerLatenessGoalMs));
+        "  goal backlog bounded (max %llu lines; the library holds %d, the hand-off %zu) and every lost line "
+        "counted: %s\n",
+        static_cast<unsigned long long>(run.maxBacklog), UART_MAX_HELD_LINES, ReceivedQueue::kDefaultCapacity,
+        Verdict(counted));
+    PrintTimerGoal(run, " while saturated");
+  }
+  PrintCpuGoals(run.rate, cpu);
+  if (run.rate == kResponsivenessRate) {
+    PrintTimerGoal(run, "");
+    if (run.clickMs.empty()) {
+      std::printf("  goal click answered within %.0f ms: not measured (no X server)\n", kClickAnswerGoalMs);
+    } else {
+      const double slowest = Maximum(run.clickMs);
+      std::printf("  goal click answered within %.0f ms: slowest %.2f ms = %.2f of the goal: %s\n",
+                  kClickAnswerGoalMs, slowest, slowest / kClickAnswerGoalMs,
+                  Verdict(slowest < kClickAnswerGoalMs && run.clicksUnanswered == 0));
+    }
   }
   if (run.rate == kLatencyRate) {
     const double median = Quantile(run.tally.LatenciesMs(), 0.5);
     const double p99 = Quantile(run.tally.LatenciesMs(), 0.99);
     std::printf(
         "  latency line written -> row added: median %.3f ms = %.2f of %.1f ms: %s; p99 %.3f ms = %.2f of "
-        "%.0f ms: "
-        "%s\n",
+        "%.0f ms: %s\n",
         median, median / kMedianLatencyGoalMs, kMedianLatencyGoalMs, Verdict(median < kMedianLatencyGoalMs),
         p99, p99 / kP99LatencyGoalMs, kP99LatencyGoalMs, Verdict(p99 < kP99LatencyGoalMs));
   }
 }
 
-bool MeasureReceivePath(const Plan& plan) {
+constexpr double kEveryRate = -1;
+
+// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part.
+bool MeasureReceivePath(const Plan& plan, double onlyRate) {
   if (!ShowMainWindow()) {
     std::printf("the main window was not shown\n");
     return false;
@@ -440,24 +559,39 @@ bool MeasureReceivePath(const Plan& plan) {
   bool ok = true;
   {
     ReceivePathBench bench(plan, pty.Master());
-    ok = bench.MeasureIdle() && bench.MeasureMemory();
-    for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate) && ok;
+    if (onlyRate != kEveryRate) {
+      ok = bench.MeasureOffered(onlyRate, plan.perRate);
+    } else {
+      ok = bench.MeasureIdle() && bench.MeasureMemory();
+      for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
+      ok = bench.MeasureBurst(kBurstLines) && ok;
+      if (plan.longRun.count() > 0) ok = bench.MeasureOffered(kResponsivenessRate, plan.longRun) && ok;
+    }
   }
   Form1->Button_CloseCOM->click();
   return ok;
 }
 
+// The window goes to the X server of DISPLAY unless QT_QPA_PLATFORM names a
+// platform or there is no display.
+void ChoosePlatform() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  const Plan& plan = quick ? kQuickPlan : kFullPlan;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::printf("receive path%s: %d usable cores (%u hardware threads)\n", quick ? " (quick)" : "",
-              UsableCores(), std::thread::hardware_concurrency());
-  bool ok = MeasureStartUp(plan);
+  const std::string option = argc > 1 ? argv[1] : "";
+  const Plan& plan = option == "--quick" ? kQuickPlan : option == "--long" ? kLongPlan : kFullPlan;
+  const double onlyRate = option == "--rate" && argc > 2 ? std::max(0.0, std::atof(argv[2])) : kEveryRate;
+  ChoosePlatform();
+  bool ok = onlyRate != kEveryRate || MeasureStartUp(plan);
   TApplication application;
   Application->Initialize();
-  ok = MeasureReceivePath(plan) && ok;
+  std::printf("receive path%s on %s: %d usable cores (%u hardware threads)\n",
+              option.empty() ? "" : (" " + option).c_str(), QGuiApplication::platformName().toUtf8().constData(),
+              UsableCores(), std::thread::hardware_concurrency());
+  ok = MeasureReceivePath(plan, onlyRate) && ok;
   return ok ? 0 : 1;
 }

@@ -18,7 +18,11 @@ constexpr int kFirstDataColumn = 5;
 
 RowWatcher::RowWatcher(QTableWidget* table) : table_(table) {
   QAbstractItemModel* model = table_->model();
-  QObject::connect(model, &QAbstractItemModel::dataChanged, &context_, [this] { ReportCompleteRows(); });
+  // A row is complete once its last cell is set; cheaper than reading the row at every cell.
+  QObject::connect(model, &QAbstractItemModel::dataChanged, &context_,
+                   [this](const QModelIndex&, const QModelIndex& bottomRight) {
+                     if (bottomRight.column() == kReceivedColumns - 1) ReportCompleteRows();
+                   });
   QObject::connect(
       model, &QAbstractItemModel::rowsRemoved, &context_,
       [this](const QModelIndex&, int first, int) { reportedRows_ = std::min(reportedRows_, first); });

@@ -14,9 +14,9 @@ constexpr std::uint16_t kReadLineArgument = 10;
 constexpr std::uint16_t kReadReservedArgument = 0;
 }  // namespace
 
-TMyThread::TMyThread(const std::atomic<std::uint8_t>& portOpen, std::int8_t port, MessageSink deliver,
+TMyThread::TMyThread(const std::atomic<std::uint8_t>& portOpen, std::int8_t port, ReceivedQueue& received,
                      bool createSuspended)
-    : portOpen_(portOpen), port_(port), deliver_(std::move(deliver)) {
+    : portOpen_(portOpen), port_(port), received_(received) {
   if (!createSuspended) Resume();
 }
 
@@ -29,18 +29,33 @@ void TMyThread::Execute() {
   std::array<char, UART_LINE_CHARS + 1> buffer{};
   std::uint16_t outWord = 0;
   while (!Terminated()) {
-    if (portOpen_.load(std::memory_order_acquire) == 1) PollOnce(buffer.data(), outWord);
+    if (portOpen_.load(std::memory_order_acquire) == 1) TakeWaitingLines(buffer.data(), outWord);
     Sleep(1);
     passes_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
-void TMyThread::PollOnce(char* buffer, std::uint16_t& outWord) {
-  if (UartDataWaiting(port_) == 0) return;
-  if (UartRead(port_, buffer, kReadLineArgument, kReadReservedArgument, &outWord) != UART_OK) return;
+// Reads the lines the data-waiting query counts, then asks again, until it
+// answers that none waits (or fails: a device that has gone ends the pass
+// too), a read fails, or the UI thread has too many messages still to show.
+// Reading the counted lines before the next query keeps the library's hold
+// from filling while a burst arrives, since each query takes in what the
+// device has received.
+void TMyThread::TakeWaitingLines(char* buffer, std::uint16_t& outWord) {
+  for (std::int32_t waiting = UartDataWaiting(port_); waiting > 0; waiting = UartDataWaiting(port_)) {
+    for (; waiting > 0; --waiting) {
+      if (!received_.HasRoom() || !TakeOneLine(buffer, outWord)) return;
+    }
+  }
+}
+
+// Reads one line and hands it on if it is a message; false when the read failed.
+bool TMyThread::TakeOneLine(char* buffer, std::uint16_t& outWord) {
+  if (UartRead(port_, buffer, kReadLineArgument, kReadReservedArgument, &outWord) != UART_OK) return false;
   const std::string_view text(buffer, strnlen(buffer, UART_LINE_CHARS));
   const DecodeResult decoded = DecodeCanLine(text);
   // A line that is no message, or whose fields do not convert (a corrupted
   // line on the link), is dropped; polling goes on so later lines still arrive.
-  if (decoded.outcome == DecodeOutcome::Message) deliver_(decoded.message);
+  if (decoded.outcome == DecodeOutcome::Message) received_.Put(decoded.message);
+  return true;
 }

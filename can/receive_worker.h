@@ -2,26 +2,23 @@
 
 // The receive worker: while the port is open it polls the serial library,
 // decodes each received line and hands every decoded message on, by value
-// and in the order read. One pass reads at most one line and ends with a
-// 1 ms sleep; the stop request is tested before every pass.
+// and in the order read. Each pass takes every line that waits, as long as
+// the hand-off has room, and ends with a 1 ms sleep; the stop request is
+// tested before every pass.
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
-#include "can/can_message.h"
+#include "can/received_queue.h"
 #include "platform/thread.h"
 
 class TMyThread : public TThread {
  public:
-  // Called on the worker's thread for each decoded message; it must not block
-  // on the UI thread (post the message there instead).
-  using MessageSink = std::function<void(CanMessage)>;
-
   // Starts polling at once unless created suspended (then Resume() starts it).
   // `portOpen` is read before every pass; `port` is the port of every library
-  // call (it cannot change while the port is open).
-  TMyThread(const std::atomic<std::uint8_t>& portOpen, std::int8_t port, MessageSink deliver,
+  // call (it cannot change while the port is open). Decoded messages go to
+  // `received`, which must outlive the worker.
+  TMyThread(const std::atomic<std::uint8_t>& portOpen, std::int8_t port, ReceivedQueue& received,
             bool createSuspended = false);
   ~TMyThread() override;
 
@@ -32,10 +29,11 @@ class TMyThread : public TThread {
   void Execute() override;
 
  private:
-  void PollOnce(char* buffer, std::uint16_t& outWord);
+  void TakeWaitingLines(char* buffer, std::uint16_t& outWord);
+  bool TakeOneLine(char* buffer, std::uint16_t& outWord);
 
   const std::atomic<std::uint8_t>& portOpen_;
   const std::int8_t port_;
-  const MessageSink deliver_;
+  ReceivedQueue& received_;
   std::atomic<std::uint64_t> passes_{0};
 };

@@ -1,7 +1,10 @@
 // The received message list on the real widgets: the cells of a row, the
 // numbering, Clear, the 500-row cap and the one-row scroll step.
 
+#include <QAccessible>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <vector>
 
 #include "app/received_list.h"
 #include "tests/app/test_window.h"
@@ -44,6 +47,40 @@ int FullyVisibleRows(const QTableWidget* list) { return list->viewport()->height
 bool LastRowFullyVisible(const QTableWidget* list) {
   const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
   return list->viewport()->rect().contains(last);
+}
+
+// The area of each paint a widget gets.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<QRect> painted;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+    return false;
+  }
+};
+
+// Columns of dark pixels (the text) inside a cell of the shown list, grid lines left out.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
+  int left = -1;
+  int right = -1;
+  for (int x = cell.left() + 1; x < cell.right() - 1; ++x) {
+    for (int y = cell.top() + 1; y < cell.bottom() - 1; ++y) {
+      if (qGray(image.pixel(x, y)) < 128) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+    }
+  }
+  return {left, right};
+}
+
+void ShowWindow() {
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
 }  // namespace
@@ -221,6 +258,91 @@ class TestReceivedList : public QObject {
     QCOMPARE(bar->value(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(list->rowAt(0), 1);
+  }
+
+  // Once the rows overflow the view, a new row repaints its own strip of the
+  // view (the rows above are moved, not drawn again), and nothing repaints
+  // the whole view a moment later.
+  void eachRowRepaintsOnlyItsOwnStrip() {
+    ShowWindow();
+    QTableWidget* list = Form1->ListView1;
+    AddReceivedRow(kAnyMessage);
+    AddRows(FullyVisibleRows(list) + 5);
+    QTest::qWait(50);
+    PaintRecorder paints(list->viewport());
+    const int rowHeight = list->rowHeight(0);
+    for (int i = 0; i < 10; ++i) {
+      paints.painted.clear();
+      AddReceivedRow(kAnyMessage);
+      QTest::qWait(30);
+      QVERIFY2(paints.painted.size() <= 1, qPrintable(QString("%1 paints").arg(paints.painted.size())));
+      for (const QRect& area : paints.painted) {
+        QVERIFY2(area.height() <= 2 * rowHeight + 2, qPrintable(QString("painted %1 px high").arg(area.height())));
+      }
+    }
+  }
+
+  // Each cell's text is drawn where its column's header aligns it: "No." at
+  // the left, the others centred; a blank data cell draws nothing.
+  void cellTextIsDrawnAlignedLikeItsHeader() {
+    ShowWindow();
+    QTableWidget* list = Form1->ListView1;
+    AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
+    QTest::qWait(20);
+    const QImage image = list->viewport()->grab().toImage();
+    for (int column = 0; column < list->columnCount(); ++column) {
+      const QRect cell = list->visualRect(list->model()->index(0, column));
+      const auto [left, right] = InkColumns(image, cell);
+      const QString at = QString("column %1").arg(column);
+      if (list->item(0, column)->text() == " ") {
+        QVERIFY2(left < 0, qPrintable(at));
+        continue;
+      }
+      QVERIFY2(left >= 0, qPrintable(at));
+      if (column == 0) {
+        QVERIFY2(left - cell.left() <= 6, qPrintable(at));
+      } else {
+        QVERIFY2(std::abs((left + right) / 2 - cell.center().x()) <= 2, qPrintable(at));
+      }
+    }
+  }
+
+  // A selected row shows the selection colour across its cells, also once
+  // the list has lost the focus.
+  void selectedRowShowsTheSelectionColour() {
+    ShowWindow();
+    QTableWidget* list = Form1->ListView1;
+    AddRows(2);
+    list->selectRow(1);
+    Form1->Button_Clear->setFocus();
+    QTest::qWait(20);
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor highlight = list->palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QRect blankCell = list->visualRect(list->model()->index(1, 12));  // " ": no text drawn
+    QCOMPARE(image.pixelColor(blankCell.center()), highlight);
+    const QRect unselected = list->visualRect(list->model()->index(0, 12));
+    QVERIFY(image.pixelColor(unselected.center()) != highlight);
+  }
+
+  // A screen reader finds the rows and the cells' texts.
+  void accessibilityShowsRowsAndCells() {
+    AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
+    AddReceivedRow(Message(0, 0x123, 1, 8));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Form1->ListView1);
+    QVERIFY(table != nullptr);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells != nullptr);
+    QCOMPARE(cells->rowCount(), 2);
+    QCOMPARE(cells->columnCount(), 13);
+    for (int row = 0; row < 2; ++row) {
+      const QStringList texts = RowTexts(row);
+      for (int column = 0; column < 13; ++column) {
+        QAccessibleInterface* cell = cells->cellAt(row, column);
+        QVERIFY(cell != nullptr);
+        QCOMPARE(cell->text(QAccessible::Name), texts[column]);
+      }
+    }
+    QCOMPARE(cells->columnDescription(2), QString("ID"));
   }
 
  private:

@@ -80,6 +80,25 @@ class TestReceivePty : public QObject, private ReceiveSetting {
     QCOMPARE(RecvCount, int(frames.size()));
   }
 
+  // Lines that arrive together, more than the window adds in one go, all
+  // become rows, in order and numbered.
+  void manyLinesAtOnceAllBecomeRowsInOrder() {
+    constexpr int kLines = 450;
+    Click(Form1->Button_OpenCOM);
+    std::string bytes;
+    QStringList identifiers;
+    for (int i = 0; i < kLines; ++i) {
+      const QString id = QString::number(i, 16).toUpper();
+      bytes += "t" + id.rightJustified(3, '0').toStdString() + "0\r";
+      identifiers << id;
+    }
+    adapter->Send(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), kLines, kWaitMs);
+    QCOMPARE(Identifiers(), identifiers);
+    QCOMPARE(Numbers().last(), QString::number(kLines - 1));
+    QCOMPARE(UartDroppedLines(kPort), 0u);
+  }
+
   void closeComStopsTheRows() {
     const std::uint64_t messagesBefore = uart_call_probe::MessageLinesRead();
     Click(Form1->Button_OpenCOM);

@@ -43,7 +43,7 @@ TEST(ReceiveWorkerWine, TenThousandNumberedFramesArriveNoneLostOrReordered) {
   const Clock::time_point deadline = start + kDeliveryTimeout;
   std::uint64_t passes = 0;
   {
-    TMyThread worker(portOpen, kPort, inbox.Sink());
+    TMyThread worker(portOpen, kPort, inbox.Queue());
     for (std::uint64_t next = 0; next < kFrames; next += kBurst) {
       ASSERT_TRUE(WaitForCount(inbox, next > kInFlight ? next - kInFlight : 0, deadline)) << "stalled at " << next;
       std::string burst;

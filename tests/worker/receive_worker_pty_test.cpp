@@ -42,7 +42,7 @@ TEST(ReceiveWorkerPty, StartedAndStoppedManyTimesWithTrafficEveryLineReadGivesOn
     portOpen = 1;
     const std::size_t before = inbox.Count();
     {
-      TMyThread worker(portOpen, kPort, inbox.Sink());
+      TMyThread worker(portOpen, kPort, inbox.Queue());
       const Stop stop = StopOfRound(round);
       if (stop != Stop::AtOnce) {
         ASSERT_TRUE(inbox.WaitFor(before + 1)) << "round " << round;

@@ -54,7 +54,7 @@ class ReceiveWorkerTest : public ::testing::Test {
 };
 
 TEST_F(ReceiveWorkerTest, StopRequestBeforeTheFirstPassMakesNoLibraryCall) {
-  TMyThread worker(portOpen, kPort, inbox.Sink(), /*createSuspended=*/true);
+  TMyThread worker(portOpen, kPort, inbox.Queue(), /*createSuspended=*/true);
   worker.Terminate();
   worker.Resume();
   worker.WaitFor();
@@ -65,7 +65,7 @@ TEST_F(ReceiveWorkerTest, StopRequestBeforeTheFirstPassMakesNoLibraryCall) {
 TEST_F(ReceiveWorkerTest, PortClosedFlagMakesNoCallButPassesGoOn) {
   portOpen = 0;
   uart_recorder::QueueReceived("t1230");
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(WaitUntil([&] { return worker.Passes() >= 20; }));
   EXPECT_TRUE(uart_recorder::CallsOf("waiting").empty());
   portOpen = 1;  // the loop is still running: polling starts
@@ -76,7 +76,7 @@ TEST_F(ReceiveWorkerTest, PortClosedFlagMakesNoCallButPassesGoOn) {
 TEST_F(ReceiveWorkerTest, FailedReadAddsNothingAndTheNextPassQueriesAgain) {
   uart_recorder::QueueReceived(std::nullopt);
   uart_recorder::QueueReceived("t4560");
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(inbox.WaitFor(1));
   worker.Terminate();
   worker.WaitFor();
@@ -87,7 +87,7 @@ TEST_F(ReceiveWorkerTest, FailedReadAddsNothingAndTheNextPassQueriesAgain) {
 
 TEST_F(ReceiveWorkerTest, EveryCallUsesThePortAndTheFixedReadArguments) {
   uart_recorder::QueueReceived("t4560");
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(inbox.WaitFor(1));
   worker.Terminate();
   worker.WaitFor();
@@ -104,7 +104,7 @@ TEST_F(ReceiveWorkerTest, LinesThatAreNoMessageAreDroppedAndPollingGoesOn) {
   const std::vector<std::string> dropped = {"r1230", "R1230", "5t1230", " t1230", "t12G0", "t12", "e0000012X0"};
   for (const auto& line : dropped) uart_recorder::QueueReceived(line);
   uart_recorder::QueueReceived("t7FF0");
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(inbox.WaitFor(1));
   ASSERT_TRUE(WaitUntil([] { return uart_recorder::PendingReceived() == 0; }));
   worker.Terminate();
@@ -117,7 +117,7 @@ TEST_F(ReceiveWorkerTest, WaitingLinesArriveOnePerMessageInOrder) {
   // The short line after the longer one must decode alone.
   const std::vector<std::string> lines = {"e1ABCDEF03A1B2C3", "t12381122334455667788", "t4561AB", "T7FF8"};
   for (const auto& line : lines) uart_recorder::QueueReceived(line);
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(inbox.WaitFor(lines.size()));
   worker.Terminate();
   worker.WaitFor();
@@ -126,9 +126,63 @@ TEST_F(ReceiveWorkerTest, WaitingLinesArriveOnePerMessageInOrder) {
   for (std::size_t i = 0; i < lines.size(); ++i) ExpectSame(messages[i], Decoded(lines[i]));
 }
 
+// Lines that wait together are taken together: the worker must keep up with
+// a link that delivers far more lines per second than it makes passes.
+TEST_F(ReceiveWorkerTest, EveryWaitingLineIsTakenWithoutAPassPerLine) {
+  constexpr std::size_t kLines = 300;
+  for (std::size_t i = 0; i < kLines; ++i) uart_recorder::QueueReceived("t1230");
+  TMyThread worker(portOpen, kPort, inbox.Queue());
+  ASSERT_TRUE(inbox.WaitFor(kLines));
+  EXPECT_LT(worker.Passes(), kLines / 3);
+  worker.Terminate();
+  worker.WaitFor();
+  EXPECT_EQ(inbox.Count(), kLines);
+}
+
+// A query that fails (a port closed or a device gone) ends the pass: the
+// worker goes on at one query per pass, not in a busy loop.
+TEST_F(ReceiveWorkerTest, FailingQueryEndsThePass) {
+  ASSERT_EQ(UartClose(kPort), 0);
+  TMyThread worker(portOpen, kPort, inbox.Queue());
+  ASSERT_TRUE(WaitUntil([&] { return worker.Passes() >= 20; }));
+  worker.Terminate();
+  worker.WaitFor();
+  EXPECT_LE(uart_recorder::CallsOf("waiting").size(), worker.Passes() + 1);
+  EXPECT_TRUE(uart_recorder::CallsOf("read").empty());
+}
+
+// While the UI thread takes nothing, the worker reads no more lines than the
+// hand-off holds; the rest stays in the library, and arrives in order once
+// the messages are taken.
+TEST_F(ReceiveWorkerTest, FullHandOffLeavesLinesInTheLibraryUntilTaken) {
+  constexpr std::size_t kCapacity = 5;
+  std::vector<std::string> lines;
+  for (char digit : std::string("0123456789ABC")) lines.push_back(std::string("t10") + digit + "0");
+  for (const auto& line : lines) uart_recorder::QueueReceived(line);
+  std::vector<CanMessage> taken;
+  std::atomic<int> announcements{0};
+  ReceivedQueue queue([&] { ++announcements; }, kCapacity);
+  TMyThread worker(portOpen, kPort, queue);
+  ASSERT_TRUE(WaitUntil([&] { return announcements > 0; }));
+  const std::uint64_t passes = worker.Passes();
+  ASSERT_TRUE(WaitUntil([&] { return worker.Passes() >= passes + 20; }));
+  EXPECT_EQ(uart_recorder::PendingReceived(), lines.size() - kCapacity);
+  std::vector<CanMessage> all;
+  ASSERT_TRUE(WaitUntil([&] {
+    queue.TakeAll(taken);
+    all.insert(all.end(), taken.begin(), taken.end());
+    return all.size() >= lines.size();
+  }));
+  worker.Terminate();
+  worker.WaitFor();
+  ASSERT_EQ(all.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) ExpectSame(all[i], Decoded(lines[i]));
+  EXPECT_EQ(uart_recorder::CallsOf("read").size(), lines.size());
+}
+
 TEST_F(ReceiveWorkerTest, NoCallFollowsTheJoin) {
   for (int i = 0; i < 50; ++i) uart_recorder::QueueReceived("t1230");
-  TMyThread worker(portOpen, kPort, inbox.Sink());
+  TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(inbox.WaitFor(3));
   worker.Terminate();
   worker.WaitFor();

@@ -1,0 +1,155 @@
+#include "app/received_list_painting.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStaticText>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <array>
+#include <cstddef>
+
+namespace {
+
+// Draws a cell as the item view's own delegate does for plain text (selection
+// background, text aligned within the style's margins, focus frame), but from
+// a QStaticText kept for the text, so that a text is shaped once rather than
+// on every repaint. The shaped texts live in a fixed number of slots chosen by
+// the text's hash, which bounds the memory they take however many distinct
+// texts (identifiers) pass by; the visible cells' texts are far fewer than the
+// slots, and the list's texts repeat (numbers up to 500, bytes, a few words).
+class CellTextDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  static constexpr std::size_t kSlots = 512;  // a power of two
+  struct Slot {
+    QString text;
+    QStaticText shaped;
+  };
+
+  const QStaticText& Shaped(const QString& text, const QFont& font) const;
+
+  mutable std::array<Slot, kSlots> slots_;
+  mutable QFont font_;
+};
+
+QPalette::ColorGroup ColorGroupOf(const QStyleOptionViewItem& option) {
+  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  const QWidget* view = option.widget;
+  QStyle* style = view != nullptr ? view->style() : nullptr;
+  const QPalette::ColorGroup group = ColorGroupOf(option);
+  const bool selected = option.state & QStyle::State_Selected;
+  if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (!text.isEmpty()) {
+    const QStaticText& shaped = Shaped(text, option.font);
+    const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
+    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    const QSizeF size = shaped.size();
+    const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const qreal x = alignment & Qt::AlignHCenter ? area.left() + (area.width() - size.width()) / 2
+                    : alignment & Qt::AlignRight ? area.right() + 1 - size.width()
+                                                 : area.left();
+    const qreal y = area.top() + (area.height() - size.height()) / 2;
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawStaticText(QPointF(x, y), shaped);
+  }
+
+  if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+  }
+}
+
+const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font) const {
+  if (font != font_) {
+    slots_.fill(Slot{});
+    font_ = font;
+  }
+  Slot& slot = slots_[qHash(text) & (kSlots - 1)];
+  if (slot.text != text) {
+    slot.text = text;
+    slot.shaped = QStaticText(text);
+    slot.shaped.setTextFormat(Qt::PlainText);
+    slot.shaped.prepare(QTransform(), font);
+  }
+  return slot.shaped;
+}
+
+// Paints the list's scroll bars with their usual style, at less cost:
+// - in horizontal bands at most kBandHeight pixels tall: Qt's raster painting
+//   hands a fill of more than about 95 spans (the bars' gradient grooves and
+//   sliders) to its thread pool, and waking those threads costs far more than
+//   the fill; a fill clipped to a band stays on the painting thread;
+// - as opaque widgets (the groove fills a bar's whole rectangle with opaque
+//   colours), so that a bar that changes does not repaint the frames of the
+//   list, the group box and the window behind it first.
+// The bars look exactly the same.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollBar*>(widget) != nullptr) widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+  using QProxyStyle::polish;
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    if (control != CC_ScrollBar) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    const QRect area = option->rect;
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
+      painter->save();
+      painter->setClipRect(QRect(area.left(), top, area.width(), kBandHeight), Qt::IntersectClip);
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      painter->restore();
+    }
+  }
+
+ private:
+  static constexpr int kBandHeight = 64;
+};
+
+}  // namespace
+
+void PrepareReceivedListPainting(QTableWidget* list) {
+  list->setItemDelegate(new CellTextDelegate(list));
+  auto* barStyle = new ScrollBarStyle(list->style()->name());
+  barStyle->setParent(list);  // the bars keep a pointer only
+  list->verticalScrollBar()->setStyle(barStyle);
+  list->horizontalScrollBar()->setStyle(barStyle);
+  // The view would lay itself out again after every appended row, a moment
+  // later, and repaint all of it then; the received list moves its scroll
+  // range itself as it appends (and lays out after removing rows).
+  QObject::disconnect(list->verticalHeader(), &QHeaderView::sectionCountChanged, list, nullptr);
+  // On every move of the vertical scroll bar the view asks the window system
+  // where the mouse pointer is (a round trip to the X server, once per row
+  // here) to update the item under a pointer that stayed still; the list
+  // shows no hover state and has no handler for it. Qt made that connection
+  // by name, so only a disconnection by name finds it.
+  QObject::disconnect(list->verticalScrollBar(), SIGNAL(valueChanged(int)), list,
+                      SLOT(verticalScrollbarValueChanged(int)));
+}
+
+void LayOutReceivedListAfterRemoval(QTableWidget* list) { list->doItemsLayout(); }
