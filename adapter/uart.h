@@ -83,8 +83,10 @@ enum {
   UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
 };
 
-/* Number of complete received lines held per port. */
-#define UART_MAX_HELD_LINES 1024
+/* Number of complete received lines held per port: room for a burst of
+ * several thousand frames written at once, which the reader takes in far
+ * faster than a caller polling once a millisecond reads them. */
+#define UART_MAX_HELD_LINES 8192
 /* Characters of one line that read delivers; the rest of a longer line is discarded. */
 #define UART_LINE_CHARS 100
 /* Lines, and bytes, that may wait to be sent per port. */

@@ -35,17 +35,13 @@ void TMyThread::Execute() {
   }
 }
 
-// Reads the lines the data-waiting query counts, then asks again, until it
-// answers that none waits (or fails: a device that has gone ends the pass
-// too), a read fails, or the UI thread has too many messages still to show.
-// Reading the counted lines before the next query keeps the library's hold
-// from filling while a burst arrives, since each query takes in what the
-// device has received.
+// Takes every waiting line: query, read, decode, hand over, again while the
+// query says a line waits. The pass ends when none waits, a read fails (a
+// device that has gone answers the query with a failure, which then fails the
+// read), or the UI thread has too many messages still to show.
 void TMyThread::TakeWaitingLines(char* buffer, std::uint16_t& outWord) {
-  for (std::int32_t waiting = UartDataWaiting(port_); waiting > 0; waiting = UartDataWaiting(port_)) {
-    for (; waiting > 0; --waiting) {
-      if (!received_.HasRoom() || !TakeOneLine(buffer, outWord)) return;
-    }
+  while (received_.HasRoom() && UartDataWaiting(port_) != 0) {
+    if (!TakeOneLine(buffer, outWord)) return;
   }
 }
 

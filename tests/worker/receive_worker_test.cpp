@@ -139,16 +139,19 @@ TEST_F(ReceiveWorkerTest, EveryWaitingLineIsTakenWithoutAPassPerLine) {
   EXPECT_EQ(inbox.Count(), kLines);
 }
 
-// A query that fails (a port closed or a device gone) ends the pass: the
-// worker goes on at one query per pass, not in a busy loop.
+// A query that fails (a port closed or a device gone) leads to one read, which
+// fails and ends the pass: the worker goes on once per pass, not in a busy loop.
 TEST_F(ReceiveWorkerTest, FailingQueryEndsThePass) {
   ASSERT_EQ(UartClose(kPort), 0);
   TMyThread worker(portOpen, kPort, inbox.Queue());
   ASSERT_TRUE(WaitUntil([&] { return worker.Passes() >= 20; }));
   worker.Terminate();
   worker.WaitFor();
+  // A failure answer is not 0, so the pass reads; the failed read ends it:
+  // one query and one read per pass, never a loop.
   EXPECT_LE(uart_recorder::CallsOf("waiting").size(), worker.Passes() + 1);
-  EXPECT_TRUE(uart_recorder::CallsOf("read").empty());
+  EXPECT_LE(uart_recorder::CallsOf("read").size(), worker.Passes() + 1);
+  EXPECT_FALSE(uart_recorder::CallsOf("read").empty());
 }
 
 // While the UI thread takes nothing, the worker reads no more lines than the
