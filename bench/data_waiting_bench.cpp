@@ -9,13 +9,13 @@
 //     see the same machine. Goal: at most 1.1 times the bare loop.
 // `--quick` measures briefly, for CI.
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "adapter/uart.h"
+#include "bench/process_usage.h"
 #include "bench/sleep_loop_cost.h"
 #include "simulator/pseudo_terminal.h"
 
@@ -26,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kIdleRatioGoal = 1.1;
 constexpr int kPort = 1;
 constexpr std::chrono::milliseconds kSlice(250);
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec * 1e-6;
-}
 
 double NanosecondsPerQuery(int queries) {
   const Clock::time_point start = Clock::now();

@@ -88,18 +88,16 @@ constexpr double kMiB = 1024.0 * 1024.0;
 struct Plan {
   std::chrono::milliseconds perRate;
   std::chrono::milliseconds idle;
-  std::chrono::milliseconds sleepLoop;
   int memoryRows;
   int startUpSpawns;
   std::chrono::milliseconds longRun;  // 0: none
 };
 
-constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 200000,
-                         10, std::chrono::milliseconds(0)};
-constexpr Plan kLongPlan{std::chrono::seconds(10), std::chrono::seconds(12), std::chrono::seconds(5), 200000,
-                         10, std::chrono::seconds(60)};
-constexpr Plan kQuickPlan{std::chrono::milliseconds(500), std::chrono::seconds(1),
-                          std::chrono::milliseconds(500), 1500, 2, std::chrono::milliseconds(0)};
+constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), 200000, 10,
+                         std::chrono::milliseconds(0)};
+constexpr Plan kLongPlan{std::chrono::seconds(10), std::chrono::seconds(12), 200000, 10, std::chrono::seconds(60)};
+constexpr Plan kQuickPlan{std::chrono::milliseconds(500), std::chrono::seconds(1), 1500, 2,
+                          std::chrono::milliseconds(0)};
 const std::vector<double> kOfferedRates{100, 500, 1000, 2000, 4000, 8000, kUnpaced};
 
 // Runs the UI thread's event loop for `timeout`, or until `check`, called
@@ -268,7 +266,9 @@ std::string RoleOf(const ThreadUsage& thread, const std::string& programName) {
   return thread.name;
 }
 
-bool BenchmarkOwn(const std::string& role) { return role == "line writer" || role == "click probe"; }
+bool BenchmarkOwn(const std::string& role) {
+  return role == "line writer" || role == "click probe" || role == "sleep loop";
+}
 
 // What the threads that ran between two snapshots used, summed by role; prints
 // each role and answers the UI thread's and the console's shares.
@@ -306,23 +306,25 @@ CpuShares PrintThreadShares(const std::vector<ThreadUsage>& before, const std::v
   return cpu;
 }
 
+// The bare sleep loop runs beside the idle console over the same interval, so
+// that both see the same machine (its share is the benchmark's own).
 bool ReceivePathBench::MeasureIdle() {
   RunEventLoopFor(kSettle);
   const std::uint64_t passesBefore = RecvThread->Passes();
   const std::vector<ThreadUsage> threadsBefore = ThreadUsages();
-  const double cpuBefore = ProcessCpuSeconds();
   const Clock::time_point start = Clock::now();
+  SleepLoopCost floor;
+  std::thread bare([&] { floor = MeasureSleepLoop(plan_.idle); });
   RunEventLoopFor(plan_.idle);
+  bare.join();
   const double wall = Seconds(Clock::now() - start).count();
-  const double percent = (ProcessCpuSeconds() - cpuBefore) / wall * 100;
   const std::vector<ThreadUsage> threadsAfter = ThreadUsages();
-  std::printf("idle, port open, no traffic, %.1f s: CPU %.2f %% of one core (worker %.0f passes/s)\n", wall,
-              percent, (RecvThread->Passes() - passesBefore) / wall);
-  PrintThreadShares(threadsBefore, threadsAfter, wall);
-  const SleepLoopCost floor = MeasureSleepLoop(plan_.sleepLoop);
+  std::printf("idle, port open, no traffic, %.1f s (worker %.0f passes/s)\n", wall,
+              (RecvThread->Passes() - passesBefore) / wall);
+  const double percent = PrintThreadShares(threadsBefore, threadsAfter, wall).process;
   const double ratio = percent / floor.cpuPercent;
   std::printf(
-      "  bound: a thread that only sleeps 1 ms at a time uses %.2f %% of one core here (%.0f passes/s)\n"
+      "  bound: a thread beside it that only sleeps 1 ms at a time uses %.2f %% of one core (%.0f passes/s)\n"
       "  goal idle / bare sleep loop at most %.1f: %.2f = %.2f of the goal: %s\n",
       floor.cpuPercent, floor.passesPerSecond, kIdleRatioGoal, ratio, ratio / kIdleRatioGoal,
       Verdict(ratio <= kIdleRatioGoal));
