@@ -38,8 +38,13 @@ struct PtyPeer::Link {
   }
 };
 
-PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>()) {
-  setenv(("UART_COM" + std::to_string(port)).c_str(), SlavePath().c_str(), 1);
+PtyPeer::PtyPeer(int port, EnvironmentSetter setEnvironment) : link_(std::make_unique<Link>()) {
+  const std::string name = "UART_COM" + std::to_string(port);
+  if (setEnvironment != nullptr) {
+    setEnvironment(name.c_str(), SlavePath().c_str());
+  } else {
+    setenv(name.c_str(), SlavePath().c_str(), 1);
+  }
 }
 
 PtyPeer::~PtyPeer() { link_->StopLoopback(); }
