@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "simulator/pseudo_terminal.h"
+#include "tests/adapter/line_speed.h"
 
 namespace test {
 namespace {
@@ -114,7 +115,7 @@ bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
 DeviceLine PtyPeer::Line() {
   termios device{};
   if (tcgetattr(Slave(), &device) != 0) throw std::runtime_error("tcgetattr on pty slave failed");
-  return LineOf(device);
+  return LineOf(device, OutputSpeed(Slave()));
 }
 
 void PtyPeer::StartLoopback() {
