@@ -19,8 +19,9 @@ where_available=(libqt6opengl6-dev)
 packages+=(dpkg-dev file)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# Whether the release has the package, by the package lists apt holds now.
-available() { apt-cache show --no-all-versions "$1" >/dev/null 2>&1; }
+# Whether the release has the package itself (not only a package that provides its name, as Debian
+# 13's qt6-base-dev provides libqt6opengl6-dev), by the package lists apt holds now.
+available() { apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Version: '; }
 add_available() {
   for p in "${where_available[@]}"; do
     installed "$p" || ! available "$p" || missing+=("$p")
