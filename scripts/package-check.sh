@@ -210,7 +210,8 @@ apt_get remove "$package"
 while IFS= read -r path; do
   if [ -e "$path" ] || [ -L "$path" ]; then fail "apt-get remove left $path behind"; fi
 done < "$out/package-files.txt"
-apt_get purge "$package"
+# A package without conffiles or a postrm is forgotten by dpkg on removal already: purge what is left.
+if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then apt_get purge "$package"; fi
 dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]' && fail "$package is still known to dpkg"
 found=$(find /usr /etc /opt /var -xdev -name "*can-adapter*" -not -path "$PWD/*" 2>/dev/null | head -n 5)
 [ -z "$found" ] || fail "files named after the package are still there: $found"
