@@ -21,7 +21,9 @@ import tty
 import can
 
 FRAMES = 50
-RAW_LINE = b"x" * 10000
+# A long raw line that no slcan dialect reads as a frame (python-can 4.5, Debian 13's, takes a line
+# starting with "x" for CANDapter's extended frame).
+RAW_LINE = b"?" * 10000
 
 
 def load_library(path):
