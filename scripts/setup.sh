@@ -21,7 +21,8 @@ packages+=(dpkg-dev file)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # Whether the release has the package itself (not only a package that provides its name, as Debian
 # 13's qt6-base-dev provides libqt6opengl6-dev), by the package lists apt holds now.
-available() { apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Version: '; }
+# (grep reads to the end: with -q it could stop apt-cache with SIGPIPE, which pipefail reports.)
+available() { apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Version: ' >/dev/null; }
 add_available() {
   for p in "${where_available[@]}"; do
     installed "$p" || ! available "$p" || missing+=("$p")
