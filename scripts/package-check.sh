@@ -158,11 +158,11 @@ say "desktop-file-validate passes on $entry; icons in hicolor at 16 to 256 pixel
 
 # Debian's tools on the package file and what it installed.
 lintian_log=$out/lintian.txt
-status=0
-lintian -EvIL +pedantic "$deb" > "$lintian_log" 2>&1 || status=$?
+# Its exit status mixes tags found with failures of its own (2 for both in Debian 12's): its words tell.
+lintian -EvIL +pedantic "$deb" > "$lintian_log" 2>&1 || true
 sed 's/^/  /' "$lintian_log"
-# Status 1: tags of error level were found (judged below); more: lintian itself failed.
-[ "$status" -le 1 ] || fail "lintian did not run (status $status, $lintian_log)"
+! grep -qE 'Skipping |not a readable file|No packages selected|internal error' "$lintian_log" \
+  || fail "lintian did not check the package ($lintian_log)"
 # The maintainer's address (and so the changelog's) is on a host of no real domain: those two tags may stay.
 complaints=$(grep -E '^[EW]: ' "$lintian_log" | grep -vE ': bogus-mail-host(-in-debian-changelog)? ' || true)
 [ -z "$complaints" ] || fail "lintian reports errors or warnings: $complaints"
