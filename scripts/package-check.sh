@@ -37,9 +37,10 @@ purge_new_packages() {  # purge_new_packages <list before>: purges what was inst
   [ -z "$new" ] || apt_get purge $new
 }
 # Every path under the directories packages install into; state and caches of dpkg, apt and
-# the check's own processes are left out.
+# the check's own processes are left out, and /etc/hosts, which netbase (pulled in by the check's
+# tools) writes where a minimal system has none, as the system's file that no purge takes away.
 file_system() {
-  find /usr /etc /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache \
+  find /usr /etc /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /etc/hosts \
     -o -path /var/log -o -path /var/tmp -o -path /var/backups -o -path "$PWD" \) -prune -o -print 2>/dev/null | sort
 }
 
