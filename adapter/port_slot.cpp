@@ -24,29 +24,24 @@ void PortSlot::Leave() {
 }
 
 std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& settings) {
-  bool startWithCr = false;
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Closed) return UART_ERR_BUSY;
     state_ = State::Opening;
-    startWithCr = lineCut_;
   }
   std::uint16_t code = UART_ERR_IO;
   std::unique_ptr<SerialPort> port;
   try {
     std::unique_ptr<SerialDevice> opened;
     code = OpenSerialDevice(device, settings, opened);
-    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened), startWithCr);
+    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened));
   } catch (...) {  // no memory or no thread: the port stays closed
     code = UART_ERR_IO;
   }
 
   std::lock_guard lock(mutex_);
   port_ = std::move(port);
-  if (port_) {
-    droppedAtClose_ = 0;
-    lineCut_ = false;
-  }
+  if (port_) droppedAtClose_ = 0;
   state_ = port_ ? State::Open : State::Closed;
   return code;
 }
@@ -59,12 +54,11 @@ std::uint16_t PortSlot::Close() {
   droppedAtClose_ = port_->DroppedLines();
   std::unique_ptr<SerialPort> closing = std::move(port_);
   lock.unlock();
-  const bool lineCut = closing->Shutdown();
+  closing->Shutdown();
   const std::uint64_t dropped = closing->DroppedLines();
   closing.reset();  // closes the device, and so releases its lock, before the slot reads closed
   lock.lock();
   droppedAtClose_ = dropped;
-  lineCut_ = lineCut;
   state_ = State::Closed;
   return UART_OK;
 }

@@ -17,8 +17,7 @@ namespace adapter {
 // running users have left, and only then closes the descriptor. So no call
 // ever touches a closed or reused descriptor, whatever thread it runs on, and
 // a call on a port that is not open fails at once. Users are short: no call
-// on the open port waits for the device. When a close had to give up a line
-// part-way, the next open's first line starts with a CR.
+// on the open port waits for the device.
 class PortSlot {
  public:
   // A call on the open port, or nothing (false) when the port is not open.
@@ -58,7 +57,6 @@ class PortSlot {
   int users_ = 0;
   std::unique_ptr<SerialPort> port_;
   std::uint64_t droppedAtClose_ = 0;
-  bool lineCut_ = false;  // the last close left part of a line at the adapter
 };
 
 }  // namespace adapter

@@ -45,9 +45,8 @@ class SerialDevice {
   virtual DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) = 0;
 
   // Gives output the device still holds at most `timeout` to leave, then
-  // discards the rest; true when something was discarded. A close that follows
-  // then never waits for a stuck line.
-  virtual bool SettleOutput(std::chrono::milliseconds timeout) = 0;
+  // discards the rest. A close that follows then never waits for a stuck line.
+  virtual void SettleOutput(std::chrono::milliseconds timeout) = 0;
 
   // Wakes a Read or Write that waits, now and for ever after: from then on
   // both answer Interrupted at once. Used at close.
@@ -62,9 +61,14 @@ class SerialDevice {
 std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
                                std::unique_ptr<SerialDevice>& opened);
 
-// The device of COM<port> (port 1..9), read at every open. Implemented once
-// per operating system.
-std::string ResolvePortDevice(int port);
+// What COM<port> (port 1..9) stands for, resolved at every open.
+struct PortDevice {
+  std::string path;        // the device to open; empty when none was found for the port
+  std::size_t found = 0;   // serial devices the search found (POSIX; 0 on Windows)
+};
+
+// The device of COM<port>. Implemented once per operating system.
+PortDevice ResolvePortDevice(int port);
 
 // Names the calling thread (at most 15 characters), as tools that list
 // threads show it. Implemented once per operating system.

@@ -44,7 +44,7 @@ TEST(UartOpen, ASecondOpenOfAnOpenPortIsBusyAndLeavesItOpen) {
   ASSERT_EQ(OpenDefault(kPort), UART_OK);
   EXPECT_EQ(OpenDefault(kPort), UART_ERR_BUSY);
   ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);  // the first open still works
-  EXPECT_EQ(peer.Receive(6), "t1230\r");
+  EXPECT_EQ(peer.Receive(7), "\rt1230\r");
   ASSERT_EQ(UartClose(kPort), UART_OK);
   EXPECT_EQ(OpenDefault(kPort), UART_OK);
   EXPECT_EQ(UartClose(kPort), UART_OK);

@@ -489,9 +489,9 @@ class TestMainWindow : public QObject {
     QFETCH(std::function<void()>, thrower);
     QFETCH(QString, shown);
     // The failed open's message box is where the handler meets the exception.
-    SetDialogSink([&](DialogKind kind, const QString& text) {
+    SetDialogSink([&](DialogKind kind, const QString& text, const QString& informative) {
       if (kind == DialogKind::Message) thrower();
-      dialogs.shown.push_back({kind, text});
+      dialogs.shown.push_back({kind, text, informative});
     });
     uart_recorder::SetOpenResult(UART_ERR_BUSY);
     Form1->show();
