@@ -30,16 +30,24 @@ std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& sett
     state_ = State::Opening;
   }
   std::uint16_t code = UART_ERR_IO;
+  std::uint16_t refused = UnexpressibleSetting(settings);
   std::unique_ptr<SerialPort> port;
   try {
     std::unique_ptr<SerialDevice> opened;
-    code = OpenSerialDevice(device, settings, opened);
+    if (refused != UART_SETTING_UNKNOWN) {
+      code = UART_ERR_UNSUPPORTED;
+    } else if (device.empty()) {  // no device was found for the port
+      code = UART_ERR_NO_DEVICE;
+    } else {
+      code = OpenSerialDevice(device, settings, opened, refused);
+    }
     if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened));
   } catch (...) {  // no memory or no thread: the port stays closed
     code = UART_ERR_IO;
   }
 
   std::lock_guard lock(mutex_);
+  refusedSetting_ = code == UART_ERR_UNSUPPORTED ? refused : std::uint16_t{UART_SETTING_UNKNOWN};
   port_ = std::move(port);
   if (port_) droppedAtClose_ = 0;
   state_ = port_ ? State::Open : State::Closed;
@@ -61,6 +69,11 @@ std::uint16_t PortSlot::Close() {
   droppedAtClose_ = dropped;
   state_ = State::Closed;
   return UART_OK;
+}
+
+std::uint16_t PortSlot::RefusedSetting() {
+  std::lock_guard lock(mutex_);
+  return refusedSetting_;
 }
 
 std::uint64_t PortSlot::DroppedLines() {

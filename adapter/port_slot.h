@@ -36,14 +36,18 @@ class PortSlot {
     SerialPort* port_;
   };
 
-  // UART_ERR_BUSY unless the slot is closed; otherwise OpenSerialDevice's
-  // code, or UART_ERR_IO when memory or a thread was not to be had. Never
-  // throws; a failed open leaves the slot closed.
+  // UART_ERR_BUSY unless the slot is closed; UART_ERR_UNSUPPORTED for
+  // settings no device can take; UART_ERR_NO_DEVICE for an empty `device`
+  // (none found for the port); otherwise OpenSerialDevice's code, or
+  // UART_ERR_IO when memory or a thread was not to be had. Never throws; a
+  // failed open leaves the slot closed.
   std::uint16_t Open(const std::string& device, const LineSettings& settings);
   // UART_OK, or UART_ERR_NOT_OPEN when the port is not open.
   std::uint16_t Close();
   // Lines dropped since the last open: counted live while open, kept after close.
   std::uint64_t DroppedLines();
+  // The UART_SETTING_* that made the last open answer UART_ERR_UNSUPPORTED, else UART_SETTING_UNKNOWN.
+  std::uint16_t RefusedSetting();
 
  private:
   enum class State { Closed, Opening, Open, Closing };
@@ -57,6 +61,7 @@ class PortSlot {
   int users_ = 0;
   std::unique_ptr<SerialPort> port_;
   std::uint64_t droppedAtClose_ = 0;
+  std::uint16_t refusedSetting_ = 0;
 };
 
 }  // namespace adapter

@@ -56,10 +56,11 @@ class SerialDevice {
 // Opens `device` as a serial line with `settings`, exclusively, and gives
 // UART_OK with the open device in `opened`, or a code (uart.h) with `opened`
 // left empty. Settings the device does not take are refused
-// (UART_ERR_UNSUPPORTED), never replaced; nothing received before the open
-// is read. Implemented once per operating system.
+// (UART_ERR_UNSUPPORTED, with the UART_SETTING_* it refused in `refused`),
+// never replaced; nothing received before the open is read. Implemented once
+// per operating system.
 std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
-                               std::unique_ptr<SerialDevice>& opened);
+                               std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused);
 
 // What COM<port> (port 1..9) stands for, resolved at every open.
 struct PortDevice {

@@ -47,9 +47,7 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    const adapter::PortDevice device = adapter::ResolvePortDevice(port);
-    if (device.path.empty()) return static_cast<uint16_t>(UART_ERR_NO_DEVICE);
-    return slot->Open(device.path, {baud, dataBits, parity, stopBits});
+    return slot->Open(adapter::ResolvePortDevice(port).path, {baud, dataBits, parity, stopBits});
   });
 }
 
@@ -96,6 +94,12 @@ uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return 0;
   return Guarded<uint64_t>(0, [&] { return slot->DroppedLines(); });
+}
+
+uint16_t UART_CALL UartRefusedSetting(int8_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_SETTING_UNKNOWN;
+  return Guarded<uint16_t>(UART_SETTING_UNKNOWN, [&] { return slot->RefusedSetting(); });
 }
 
 uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint16_t* found) {

@@ -93,6 +93,15 @@ enum {
   UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
 };
 
+/* Which setting an open refused (UartRefusedSetting). */
+enum {
+  UART_SETTING_UNKNOWN = 0,   /* none, or the device refused without telling which */
+  UART_SETTING_BAUD = 1,
+  UART_SETTING_DATA_BITS = 2,
+  UART_SETTING_PARITY = 3,
+  UART_SETTING_STOP_BITS = 4
+};
+
 /* Number of complete received lines held per port: room for a burst of
  * several thousand frames written at once, which the reader takes in far
  * faster than a caller polling once a millisecond reads them. */
@@ -151,6 +160,13 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
  * (nothing found for the port), UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT
  * (a null buffer or size 0). */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
+
+/* Which setting made the last open of COM<port> answer UART_ERR_UNSUPPORTED
+ * (a UART_SETTING_* value): one the library cannot express exactly, one the
+ * device did not read back as set, or one its driver is known to program
+ * otherwise. UART_SETTING_UNKNOWN when the last open answered anything else,
+ * when the device refused without telling which, or for a port outside 1..9. */
+uint16_t UART_CALL UartRefusedSetting(int8_t port);
 
 /* Complete lines dropped on COM<port> since it was last opened because
  * UART_MAX_HELD_LINES were already waiting; still readable after close until

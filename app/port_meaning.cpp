@@ -43,11 +43,24 @@ QString SettingsText(const TSerialSettings& s) {
       .arg(ParityName(s.COMParity), StopBitsName(s.COMStopBits));
 }
 
-// Which of the settings is the likely one a device refuses, by the rules of
-// serial hardware and the library.
-QString RefusedSettingText(const TSerialSettings& s) {
-  if (s.COMStopBits == 1 && s.COMDataBits != 5) return "1.5 stop bits exist only with 5 data bits.";
-  if (s.COMStopBits == 2 && s.COMDataBits == 5) return "2 stop bits cannot be had with 5 data bits.";
+// The setting the library says the open refused, or the likely ones when it
+// cannot tell.
+QString RefusedSettingText(std::uint16_t refused, const TSerialSettings& s) {
+  switch (refused) {
+    case UART_SETTING_BAUD:
+      return QString("It refused the baud rate %1: choose a lower one (a 16550 goes no faster than 115200).")
+          .arg(s.COMBaud);
+    case UART_SETTING_DATA_BITS:
+      return QString("It refused %1 data bits (FTDI adapters take only 7 or 8).").arg(s.COMDataBits);
+    case UART_SETTING_PARITY:
+      return QString("It refused parity %1.").arg(ParityName(s.COMParity));
+    case UART_SETTING_STOP_BITS:
+      if (s.COMStopBits == 1 && s.COMDataBits != 5) return "It refused 1.5 stop bits: they exist only with 5 data bits.";
+      if (s.COMStopBits == 2 && s.COMDataBits == 5) return "It refused 2 stop bits: they cannot be had with 5 data bits.";
+      return QString("It refused %1 stop bits.").arg(StopBitsName(s.COMStopBits));
+    default:
+      break;
+  }
   QStringList hints;
   if (s.COMBaud > 115200) hints << QString("%1 baud: many UARTs (a 16550 among them) go no faster than 115200.").arg(s.COMBaud);
   if (s.COMDataBits < 7) hints << QString("%1 data bits: many USB adapters (FTDI among them) take only 7 or 8.").arg(s.COMDataBits);
@@ -74,7 +87,8 @@ QString PortMeaningText(int port, const PortMeaning& meaning) {
       .arg(meaning.found == 1 ? "was" : "were", range);
 }
 
-QString OpenCodeText(int port, std::uint16_t code, const TSerialSettings& settings) {
+QString OpenCodeText(std::uint16_t code, const TSerialSettings& settings) {
+  const int port = settings.COMPort;
   switch (code) {
     case UART_ERR_PORT_RANGE:
       return "The port number is outside COM1 to COM9.";
@@ -90,7 +104,9 @@ QString OpenCodeText(int port, std::uint16_t code, const TSerialSettings& settin
       return "Code 4: the device is busy: another program (or another port of this console) has it open. "
              "Close it there first.";
     case UART_ERR_UNSUPPORTED:
-      return QString("Code 5: the device refused a setting (%1). %2").arg(SettingsText(settings), RefusedSettingText(settings)).trimmed();
+      return QString("Code 5: the device refused a setting (%1). %2")
+          .arg(SettingsText(settings), RefusedSettingText(UartRefusedSetting(settings.COMPort), settings))
+          .trimmed();
     case UART_ERR_IO:
       return "Code 6: the device failed while being opened.";
     default:
@@ -100,7 +116,7 @@ QString OpenCodeText(int port, std::uint16_t code, const TSerialSettings& settin
 
 QString OpenErrorDetails(std::uint16_t code, const TSerialSettings& settings) {
   const int port = settings.COMPort;
-  return PortMeaningText(port, PortMeaningOf(port)) + "\n" + OpenCodeText(port, code, settings);
+  return PortMeaningText(port, PortMeaningOf(port)) + "\n" + OpenCodeText(code, settings);
 }
 
 QString PortsToolTip() {

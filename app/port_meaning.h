@@ -20,8 +20,9 @@ PortMeaning PortMeaningOf(int port);
 // "COM1 stands for /dev/ttyUSB0." or that no device was found for it and how many were.
 QString PortMeaningText(int port, const PortMeaning& meaning);
 
-// What open's result `code` means for COM<port> with `settings`, and its remedy.
-QString OpenCodeText(int port, std::uint16_t code, const TSerialSettings& settings);
+// What open's result `code` means for the port and settings, and its remedy;
+// for code 5 the setting the library says was refused (UartRefusedSetting).
+QString OpenCodeText(std::uint16_t code, const TSerialSettings& settings);
 
 // The informative text of "Open COM Error, Error Code n": what COM<port> stood
 // for and what the code means.

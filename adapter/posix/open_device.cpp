@@ -65,14 +65,16 @@ bool IsSerialTerminal(int fd) {
   return ::isatty(fd) && ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
 }
 
-std::uint16_t ApplySettings(int fd, const termios& requested) {
+std::uint16_t ApplySettings(int fd, const termios& requested, std::uint16_t& refused) {
   const termios wanted = AsKeptBy(requested, DeviceKindOf(fd));
   if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
     return errno == EINVAL ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
   }
   termios actual{};
   if (::tcgetattr(fd, &actual) != 0) return UART_ERR_IO;
-  return SettingsTaken(wanted, actual, DeviceKindOf(fd)) ? UART_OK : UART_ERR_UNSUPPORTED;
+  if (SettingsTaken(wanted, actual, DeviceKindOf(fd))) return UART_OK;
+  refused = SettingNotTaken(wanted, actual, DeviceKindOf(fd));
+  return UART_ERR_UNSUPPORTED;
 }
 
 // ftdi_sio takes 5 and 6 data bits and reads them back, yet programs the chip
@@ -87,14 +89,17 @@ std::uint16_t TakeExclusively(int fd) {
 }
 
 std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings, const termios& wanted,
-                           UniqueFd& terminal) {
+                           UniqueFd& terminal, std::uint16_t& refused) {
   UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!opened.Valid()) return CodeOfOpenError(errno);
   if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
 
   std::uint16_t code = TakeExclusively(opened.Get());
-  if (code == UART_OK && DriverPretends(opened.Get(), settings)) code = UART_ERR_UNSUPPORTED;
-  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);
+  if (code == UART_OK && DriverPretends(opened.Get(), settings)) {
+    refused = UART_SETTING_DATA_BITS;
+    code = UART_ERR_UNSUPPORTED;
+  }
+  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted, refused);
   if (code != UART_OK) return code;
   if (::tcflush(opened.Get(), TCIFLUSH) != 0) return UART_ERR_IO;
   terminal = std::move(opened);
@@ -104,12 +109,12 @@ std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings
 }  // namespace
 
 std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
-                               std::unique_ptr<SerialDevice>& opened) {
+                               std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused) {
   const std::optional<termios> wanted = BuildTermios(settings);
   if (!wanted) return UART_ERR_UNSUPPORTED;
 
   UniqueFd terminal;
-  const std::uint16_t code = OpenTerminal(path, settings, *wanted, terminal);
+  const std::uint16_t code = OpenTerminal(path, settings, *wanted, terminal, refused);
   if (code != UART_OK) return code;
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return UART_ERR_IO;

@@ -136,6 +136,7 @@ TEST(UartOpenPosix, RefusesFiveAndSixDataBitsOnAnFtdiDeviceOnly) {
   tree.SetDriverOf(peer.SlavePath(), "ftdi_sio");
   for (const Case& c : cases) {
     EXPECT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), c.onFtdi) << int{c.dataBits};
+    EXPECT_EQ(UartRefusedSetting(kPort), c.onFtdi == UART_OK ? UART_SETTING_UNKNOWN : UART_SETTING_DATA_BITS);
     UartClose(kPort);
   }
 }

@@ -419,21 +419,31 @@ class TestMainWindow : public QObject {
     QVERIFY2(dialogs.shown[0].informative.startsWith(informative), qPrintable(dialogs.shown[0].informative));
   }
 
-  void refusedSettingTextNamesWhatSuchDevicesRefuse_data() {
+  void refusedSettingTextNamesTheSettingTheLibraryNames_data() {
+    QTest::addColumn<int>("refused");                  // what UartRefusedSetting answers
     QTest::addColumn<std::vector<int>>("selections");  // baud, data, parity, stop items
     QTest::addColumn<QString>("named");
-    QTest::newRow("1.5 stop bits with 8 data bits") << std::vector<int>{4, 3, 0, 1}
-                                                    << "1.5 stop bits exist only with 5 data bits.";
-    QTest::newRow("2 stop bits with 5 data bits") << std::vector<int>{4, 0, 0, 2}
-                                                  << "2 stop bits cannot be had with 5 data bits.";
-    QTest::newRow("fast") << std::vector<int>{7, 3, 0, 0} << "921600 baud: many UARTs (a 16550 among them)";
-    QTest::newRow("6 data bits") << std::vector<int>{4, 1, 0, 0} << "6 data bits: many USB adapters (FTDI among them)";
+    QTest::newRow("baud") << int(UART_SETTING_BAUD) << std::vector<int>{7, 3, 0, 0}
+                          << "It refused the baud rate 921600: choose a lower one";
+    QTest::newRow("data bits") << int(UART_SETTING_DATA_BITS) << std::vector<int>{4, 1, 0, 0}
+                               << "It refused 6 data bits (FTDI adapters take only 7 or 8).";
+    QTest::newRow("parity") << int(UART_SETTING_PARITY) << std::vector<int>{4, 3, 2, 0} << "It refused parity EVEN.";
+    QTest::newRow("1.5 stop bits with 8 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 3, 0, 1}
+                                                    << "It refused 1.5 stop bits: they exist only with 5 data bits.";
+    QTest::newRow("2 stop bits with 5 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 0, 0, 2}
+                                                  << "It refused 2 stop bits: they cannot be had with 5 data bits.";
+    QTest::newRow("the device did not say") << int(UART_SETTING_UNKNOWN) << std::vector<int>{7, 1, 1, 0}
+                                            << "921600 baud, 6 data bits, parity ODD, 1 stop bits). 921600 baud: "
+                                               "many UARTs (a 16550 among them) go no faster than 115200. 6 data "
+                                               "bits: many USB adapters";
   }
-  void refusedSettingTextNamesWhatSuchDevicesRefuse() {
+  void refusedSettingTextNamesTheSettingTheLibraryNames() {
+    QFETCH(int, refused);
     QFETCH(std::vector<int>, selections);
     QFETCH(QString, named);
     QComboBox* boxes[] = {Form1->Combo_COMBaud, Form1->Combo_COMData, Form1->Combo_COMParity, Form1->Combo_COMStop};
     for (int i = 0; i < 4; ++i) boxes[i]->setCurrentIndex(selections[i]);
+    uart_recorder::SetRefusedSetting(std::uint16_t(refused));
     uart_recorder::SetOpenResult(UART_ERR_UNSUPPORTED);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});

@@ -454,6 +454,11 @@ class Test:
         self.check("8250: the 16550 got every parity, 5 to 8 data bits, 1 and 1.5/2 stop bits",
                    len({(u["parity"], u["data"], u["stop"]) for u in uart}), 24)
         self.check("8250: the 16550 never ran faster than 115200", max(int(u["baudrate"]) for u in uart), 115200)
+        # Which setting the library names for a refusal, by what the driver read back.
+        for name, port, setting, wanted in [("8250", 2, "921600 8 0 0", "= 1"), ("ftdi_sio", 1, "115200 6 0 0", "= 2")]:
+            self.guest.run(f"open {port} {setting}")
+            self.check(f"{name}: {setting} refused as setting {wanted[2:]} (1 baud, 2 data bits)",
+                       self.guest.run(f"refused {port}"), wanted)
 
     def mapping_and_lines(self):
         g = self.guest

@@ -10,6 +10,7 @@
 //   hold N COUNT MS              waits until COUNT lines are held: "@ = ok" or "@ = timeout <held>"
 //   drain N MS                   reads held lines until a failure: "@ drained <lines> code <code> after <ms> ms"
 //   write N TEXT | close N       "@ = code"
+//   refused N                    "@ = <UartRefusedSetting>"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,7 @@ void Run(const std::string& command) {
   }
   if (verb == "matrix") return Matrix(port);
   if (verb == "close") return Answer("= " + std::to_string(UartClose(port)));
+  if (verb == "refused") return Answer("= " + std::to_string(UartRefusedSetting(port)));
   if (verb == "write") {
     std::string text;
     in >> text;

@@ -18,6 +18,7 @@ struct State {
   int openPort = 0;  // 0: no port open
   std::string portDevice;  // what UartPortDevice answers for every port
   std::uint16_t devicesFound = 0;
+  std::uint16_t refusedSetting = UART_SETTING_UNKNOWN;
 };
 
 State& state() {
@@ -43,6 +44,7 @@ void Reset() {
   s.openPort = 0;
   s.portDevice.clear();
   s.devicesFound = 0;
+  s.refusedSetting = UART_SETTING_UNKNOWN;
 }
 
 std::vector<Call> Calls() {
@@ -67,6 +69,11 @@ void SetPortDevice(const std::string& device, std::uint16_t found) {
   std::lock_guard lock(state().mutex);
   state().portDevice = device;
   state().devicesFound = found;
+}
+
+void SetRefusedSetting(std::uint16_t setting) {
+  std::lock_guard lock(state().mutex);
+  state().refusedSetting = setting;
 }
 
 void QueueReceived(std::optional<std::string> line) {
@@ -133,7 +140,7 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t lineChars, uint16_t reserv
 
 uint64_t UartDroppedLines(int8_t) { return 0; }
 
-// A query that opens nothing: not recorded, so call lists show only what touches a port.
+// Queries that open nothing: not recorded, so call lists show only what touches a port.
 uint16_t UartPortDevice(int8_t, char* buffer, uint16_t size, uint16_t* found) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
@@ -142,6 +149,11 @@ uint16_t UartPortDevice(int8_t, char* buffer, uint16_t size, uint16_t* found) {
   buffer[n] = '\0';
   if (found) *found = s.devicesFound;
   return s.portDevice.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+}
+
+uint16_t UartRefusedSetting(int8_t) {
+  std::lock_guard lock(state().mutex);
+  return state().refusedSetting;
 }
 
 }  // extern "C"

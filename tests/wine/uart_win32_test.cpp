@@ -29,7 +29,8 @@ TEST(UartWin32, ExportsTheOperationsUnderTheirNamesAndAtTheOrdinalsCallersImport
   };
   const Export exports[] = {
       {2, "UartOpen"},         {6, "UartClose"},         {8, "UartWrite"},      {10, "UartRead"},
-      {13, "UartDataWaiting"}, {20, "UartDroppedLines"}, {21, "UartPortDevice"}};
+      {13, "UartDataWaiting"}, {20, "UartDroppedLines"}, {21, "UartPortDevice"},
+      {22, "UartRefusedSetting"}};
   for (const Export& e : exports) {
     const FARPROC byOrdinal = GetProcAddress(uart, MAKEINTRESOURCEA(e.ordinal));
     EXPECT_NE(byOrdinal, nullptr) << e.name;
