@@ -13,26 +13,14 @@
 
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
+#include "tests/adapter/wire_lines.h"
 
 namespace {
 
+using test::LinesOf;
+
 constexpr int kPort = 8;
 constexpr std::size_t kOpenCr = 1;  // every open's first line starts with a CR
-
-// The lines of what reached the adapter, cut at CR.
-std::vector<std::string> LinesOf(const std::string& wire) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char byte : wire) {
-    if (byte != '\r') {
-      line += byte;
-    } else if (!line.empty()) {
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-  }
-  return lines;
-}
 
 // Numbered lines of 6 characters: "L0000", "L0001", ...
 std::vector<std::string> ShortLines(std::size_t count) {
