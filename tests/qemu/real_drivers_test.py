@@ -219,8 +219,11 @@ class Guest:
                    "-monitor", f"unix:{self.monitor_path},server=on,wait=off",
                    "-trace", "usb_serial_set_data", "-trace", "usb_serial_set_baud",
                    "-trace", "usb_serial_unsupported_data_bits", "-trace", "serial_update_parameters", "-D", os.path.join(work, "qemu-trace.log")]
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
+        try:
+            self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.STDOUT)
+        except FileNotFoundError:
+            raise Failure("qemu-system-x86_64 not found (Debian package qemu-system-x86)")
         self.answers = queue.Queue()
         threading.Thread(target=self._console, daemon=True).start()
         self.monitor = self._connect_monitor()
@@ -513,7 +516,7 @@ def main():
             print("\n".join(test.report))
         if test.failures:
             raise Failure(f"{len(test.failures)} checks failed: {', '.join(test.failures)}")
-    except Failure as e:
+    except (Failure, OSError, subprocess.CalledProcessError) as e:
         print(f"FAILED: {e}\n(console: {os.path.join(work, 'console.log')})")
         return 1
     finally:
