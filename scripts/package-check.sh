@@ -38,10 +38,11 @@ purge_new_packages() {  # purge_new_packages <list before>: purges what was inst
 }
 # Every path under the directories packages install into; state and caches of dpkg, apt and
 # the check's own processes are left out, and /etc/hosts, which netbase (pulled in by the check's
-# tools) writes where a minimal system has none, as the system's file that no purge takes away.
+# tools) writes where a minimal system has none, as the system's file that no purge takes away;
+# and empty directories, which the purge of an earlier package can leave and a later purge take.
 file_system() {
   find /usr /etc /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /etc/hosts \
-    -o -path /var/log -o -path /var/tmp -o -path /var/backups -o -path "$PWD" \) -prune -o -print 2>/dev/null | sort
+    -o -path /var/log -o -path /var/tmp -o -path /var/backups -o -path "$PWD" \) -prune -o \( -type d -empty \) -o -print 2>/dev/null | sort
 }
 
 # The GUI part, run inside Xvfb: <console> <simulator> <output directory>.
