@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QTableWidget>
 #include <array>
 #include <initializer_list>
 
@@ -89,7 +90,9 @@ void TForm1::FindControls() {
   FindControl(SendEdit, "SendEdit");
   FindControl(CANCheckBox, "CANCheckBox");
   FindControl(GroupBox3, "GroupBox3");
-  FindControl(ListView1, "ListView1");
+  QTableWidget* describedList = nullptr;
+  FindControl(describedList, "ListView1");
+  ListView1 = TReceivedListView::Replace(describedList);
   FindControl(Button_Clear, "Button_Clear");
 }
 

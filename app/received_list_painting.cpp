@@ -8,7 +8,7 @@
 #include <QStaticText>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <array>
 #include <cstddef>
 
@@ -28,7 +28,7 @@ class CellTextDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static constexpr std::size_t kSlots = 512;  // a power of two
+  static constexpr std::size_t kSlots = 2048;  // a power of two
   struct Slot {
     QString text;
     QStaticText shaped;
@@ -133,23 +133,10 @@ class ScrollBarStyle : public QProxyStyle {
 
 }  // namespace
 
-void PrepareReceivedListPainting(QTableWidget* list) {
+void PrepareReceivedListPainting(QTableView* list) {
   list->setItemDelegate(new CellTextDelegate(list));
   auto* barStyle = new ScrollBarStyle(list->style()->name());
   barStyle->setParent(list);  // the bars keep a pointer only
   list->verticalScrollBar()->setStyle(barStyle);
   list->horizontalScrollBar()->setStyle(barStyle);
-  // The view would lay itself out again after every appended row, a moment
-  // later, and repaint all of it then; the received list moves its scroll
-  // range itself as it appends (and lays out after removing rows).
-  QObject::disconnect(list->verticalHeader(), &QHeaderView::sectionCountChanged, list, nullptr);
-  // On every move of the vertical scroll bar the view asks the window system
-  // where the mouse pointer is (a round trip to the X server, once per row
-  // here) to update the item under a pointer that stayed still; the list
-  // shows no hover state and has no handler for it. Qt made that connection
-  // by name, so only a disconnection by name finds it.
-  QObject::disconnect(list->verticalScrollBar(), SIGNAL(valueChanged(int)), list,
-                      SLOT(verticalScrollbarValueChanged(int)));
 }
-
-void LayOutReceivedListAfterRemoval(QTableWidget* list) { list->doItemsLayout(); }

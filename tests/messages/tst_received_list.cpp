@@ -8,6 +8,7 @@
 
 #include "app/received_list.h"
 #include "tests/app/test_window.h"
+#include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -19,19 +20,9 @@ CanMessage Message(std::uint16_t mode, std::uint32_t id, std::uint16_t rtr, std:
 
 const CanMessage kAnyMessage = Message(0, 0x123, 0, 2, {0x11, 0x22});
 
-QStringList RowTexts(int row) {
-  QStringList texts;
-  for (int column = 0; column < Form1->ListView1->columnCount(); ++column) {
-    const QTableWidgetItem* cell = Form1->ListView1->item(row, column);
-    texts << (cell ? cell->text() : QString("<no cell>"));
-  }
-  return texts;
-}
-
 QStringList Numbers() {
   QStringList numbers;
-  for (int row = 0; row < Form1->ListView1->rowCount(); ++row)
-    numbers << Form1->ListView1->item(row, 0)->text();
+  for (int row = 0; row < RowCount(); ++row) numbers << CellText(row, 0);
   return numbers;
 }
 
@@ -42,10 +33,10 @@ void AddRows(int count) {
 }
 
 // Rows that fit whole into the list's viewport.
-int FullyVisibleRows(const QTableWidget* list) { return list->viewport()->height() / list->rowHeight(0); }
+int FullyVisibleRows(const QTableView* list) { return list->viewport()->height() / list->rowHeight(0); }
 
-bool LastRowFullyVisible(const QTableWidget* list) {
-  const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
+bool LastRowFullyVisible(const QTableView* list) {
+  const QRect last = list->visualRect(list->model()->index(RowCount() - 1, 0));
   return list->viewport()->rect().contains(last);
 }
 
@@ -120,11 +111,12 @@ class TestReceivedList : public QObject {
     QFETCH(CanMessage, message);
     QFETCH(QStringList, cells);
     AddReceivedRow(message);
-    QCOMPARE(Form1->ListView1->rowCount(), 1);
+    QCOMPARE(RowCount(), 1);
     QCOMPARE(RowTexts(0), cells);
+    const QAbstractItemModel* rows = Form1->ListView1->model();
     for (int column = 0; column < cells.size(); ++column) {  // cells line up with their headers
-      const int header = Form1->ListView1->horizontalHeaderItem(column)->textAlignment();
-      QCOMPARE(Form1->ListView1->item(0, column)->textAlignment(), header);
+      const QVariant header = rows->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+      QCOMPARE(rows->index(0, column).data(Qt::TextAlignmentRole), header);
     }
   }
 
@@ -154,7 +146,7 @@ class TestReceivedList : public QObject {
 
   void clearBeforeAnyRowChangesNothing() {
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 0);
     AddReceivedRow(kAnyMessage);
@@ -172,11 +164,11 @@ class TestReceivedList : public QObject {
     QCOMPARE(COMOpen.load(), portOpen ? 1 : 0);
     AddRows(4);
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 1);
     Click(Form1->Button_Clear);  // again, harmlessly
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     AddRows(2);
     QCOMPARE(Numbers(), (QStringList{"0", "1"}));
   }
@@ -186,20 +178,19 @@ class TestReceivedList : public QObject {
     AddRows(2);
     Form1->ListView1->setProperty("RowComplete", 0);
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 2);
+    QCOMPARE(RowCount(), 2);
     QCOMPARE(RecvCount, 2);
   }
 
   void the501stRowEmptiesTheList() {
     AddRows(kReceivedRowCap);
-    QTableWidget* list = Form1->ListView1;
-    QCOMPARE(list->rowCount(), 500);
-    QCOMPARE(list->item(0, 0)->text(), QString("0"));
-    QCOMPARE(list->item(499, 0)->text(), QString("499"));
+    QCOMPARE(RowCount(), 500);
+    QCOMPARE(CellText(0, 0), QString("0"));
+    QCOMPARE(CellText(499, 0), QString("499"));
     QCOMPARE(RecvCount, 500);
 
     AddReceivedRow(kAnyMessage);
-    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 1);
 
@@ -232,7 +223,7 @@ class TestReceivedList : public QObject {
     QFETCH(bool, eventsBetweenRows);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     QCOMPARE(list->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
     QScrollBar* bar = list->verticalScrollBar();
     AddReceivedRow(kAnyMessage);
@@ -265,7 +256,7 @@ class TestReceivedList : public QObject {
   // the whole view a moment later.
   void eachRowRepaintsOnlyItsOwnStrip() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddReceivedRow(kAnyMessage);
     AddRows(FullyVisibleRows(list) + 5);
     QTest::qWait(50);
@@ -286,15 +277,15 @@ class TestReceivedList : public QObject {
   // the left, the others centred; a blank data cell draws nothing.
   void cellTextIsDrawnAlignedLikeItsHeader() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
     QTest::qWait(20);
     const QImage image = list->viewport()->grab().toImage();
-    for (int column = 0; column < list->columnCount(); ++column) {
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
       const QRect cell = list->visualRect(list->model()->index(0, column));
       const auto [left, right] = InkColumns(image, cell);
       const QString at = QString("column %1").arg(column);
-      if (list->item(0, column)->text() == " ") {
+      if (CellText(0, column) == " ") {
         QVERIFY2(left < 0, qPrintable(at));
         continue;
       }
@@ -311,7 +302,7 @@ class TestReceivedList : public QObject {
   // the list has lost the focus.
   void selectedRowShowsTheSelectionColour() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddRows(2);
     list->selectRow(1);
     Form1->Button_Clear->setFocus();
