@@ -131,10 +131,48 @@ class ScrollBarStyle : public QProxyStyle {
   static constexpr int kBandHeight = 64;
 };
 
+// A scroll bar that asks to be repainted only when a change of its value or
+// range moves what it shows: with hundreds of rows the slider moves by a
+// fraction of a pixel per row, so most rows leave the bar's pixels as they are.
+class ReceivedListScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    const Look look = CurrentLook();
+    if (look == painted_) return;
+    QScrollBar::sliderChange(change);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    painted_ = CurrentLook();
+    QScrollBar::paintEvent(event);
+  }
+
+ private:
+  struct Look {
+    QRect slider;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look CurrentLook() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+
+  Look painted_;
+};
+
 }  // namespace
 
 void PrepareReceivedListPainting(QTableView* list) {
   list->setItemDelegate(new CellTextDelegate(list));
+  list->setVerticalScrollBar(new ReceivedListScrollBar(Qt::Vertical, list));
   auto* barStyle = new ScrollBarStyle(list->style()->name());
   barStyle->setParent(list);  // the bars keep a pointer only
   list->verticalScrollBar()->setStyle(barStyle);
