@@ -57,16 +57,12 @@ TReceivedListView* TReceivedListView::Replace(QTableWidget* described) {
   return view;
 }
 
-// After rows appended at the end, only the scroll range needs to follow:
-// every row already shown stays where it was, and the new row's strip was
-// marked for painting when it arrived. Any other change lays out and repaints
-// the whole view, as Qt does.
+// After rows appended at the end nothing needs laying out: every row already
+// shown stays where it was, the new row's strip was marked for painting when
+// it arrived, and the list widens the scroll range itself as it appends. Any
+// other change lays out and repaints the whole view, as Qt does.
 void TReceivedListView::doItemsLayout() {
-  if (rowsAppended_ && !otherChange_) {
-    updateGeometries();
-  } else {
-    QTableView::doItemsLayout();
-  }
+  if (!rowsAppended_ || otherChange_) QTableView::doItemsLayout();
   rowsAppended_ = false;
   otherChange_ = false;
 }
