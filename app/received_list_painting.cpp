@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QTextOption>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -31,10 +32,12 @@ class CellTextDelegate : public QStyledItemDelegate {
   static constexpr std::size_t kSlots = 2048;  // a power of two
   struct Slot {
     QString text;
+    int width = 0;
+    Qt::Alignment alignment;
     QStaticText shaped;
   };
 
-  const QStaticText& Shaped(const QString& text, const QFont& font) const;
+  const QStaticText& Shaped(const QString& text, const QFont& font, int width, Qt::Alignment alignment) const;
 
   mutable std::array<Slot, kSlots> slots_;
   mutable QFont font_;
@@ -55,18 +58,17 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   const QString text = index.data(Qt::DisplayRole).toString();
   if (!text.isEmpty()) {
-    const QStaticText& shaped = Shaped(text, option.font);
     const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
     const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
-    const QSizeF size = shaped.size();
+    // Laid out as Qt's own item delegate lays out the line: as wide as the
+    // cell's text area, aligned within it, then placed vertically.
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const qreal x = alignment & Qt::AlignHCenter ? area.left() + (area.width() - size.width()) / 2
-                    : alignment & Qt::AlignRight ? area.right() + 1 - size.width()
-                                                 : area.left();
-    const qreal y = area.top() + (area.height() - size.height()) / 2;
+    const QStaticText& shaped = Shaped(text, option.font, area.width(), alignment);
+    const QSize lineSize(area.width(), qRound(shaped.size().height()));
+    const QRect placed = QStyle::alignedRect(option.direction, alignment, lineSize, area);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
-    painter->drawStaticText(QPointF(x, y), shaped);
+    painter->drawStaticText(placed.topLeft(), shaped);
   }
 
   if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
@@ -78,16 +80,23 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 }
 
-const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font) const {
+const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font, int width,
+                                            Qt::Alignment alignment) const {
   if (font != font_) {
     slots_.fill(Slot{});
     font_ = font;
   }
-  Slot& slot = slots_[qHash(text) & (kSlots - 1)];
-  if (slot.text != text) {
+  Slot& slot = slots_[qHashMulti(0, text, width, alignment.toInt()) & (kSlots - 1)];
+  if (slot.text != text || slot.width != width || slot.alignment != alignment) {
     slot.text = text;
+    slot.width = width;
+    slot.alignment = alignment;
     slot.shaped = QStaticText(text);
     slot.shaped.setTextFormat(Qt::PlainText);
+    slot.shaped.setTextWidth(width);
+    QTextOption layout(alignment & Qt::AlignHorizontal_Mask);
+    layout.setWrapMode(QTextOption::ManualWrap);
+    slot.shaped.setTextOption(layout);
     slot.shaped.prepare(QTransform(), font);
   }
   return slot.shaped;

@@ -68,10 +68,10 @@ constexpr double kRssGrowthGoalBytes = 1024 * 1024;
 constexpr double kStartUpRatioGoal = 1.3;
 struct CpuGoal {
   double rate;
-  double uiThreadPercent;  // at most, of one core
+  double uiThreadPercent;  // at most, of one core; 0: no goal
   double processPercent;   // at most, every thread of the console; 0: no goal
 };
-constexpr CpuGoal kCpuGoals[] = {{100, 15, 20}, {500, 40, 0}};
+constexpr CpuGoal kCpuGoals[] = {{100, 4, 9}, {1000, 0, 25}, {4000, 30, 40}};
 
 constexpr double kLatencyRate = 100;
 constexpr double kResponsivenessRate = 4000;  // timer and click goals apply here
@@ -495,7 +495,8 @@ void PrintTimerGoal(const OfferedRun& run, const char* when) {
 void PrintCpuGoals(double rate, const CpuShares& cpu) {
   for (const CpuGoal& goal : kCpuGoals) {
     if (goal.rate != rate) continue;
-    std::printf("  goal UI thread under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n", goal.uiThreadPercent,
+    if (goal.uiThreadPercent > 0)
+      std::printf("  goal UI thread under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n", goal.uiThreadPercent,
                 cpu.uiThread, cpu.uiThread / goal.uiThreadPercent, Verdict(cpu.uiThread < goal.uiThreadPercent));
     if (goal.processPercent > 0) {
       std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <vector>
 
 #include "app/received_list.h"
@@ -313,6 +315,89 @@ class TestReceivedList : public QObject {
     QCOMPARE(image.pixelColor(blankCell.center()), highlight);
     const QRect unselected = list->visualRect(list->model()->index(0, 12));
     QVERIFY(image.pixelColor(unselected.center()) != highlight);
+  }
+
+  // Scrolling row by row under a pointer that stays over the list asks
+  // nothing about the item under the pointer (on X11 that is a round trip to
+  // the server per row): with mouse tracking on, Qt's own view would report
+  // each newly entered item.
+  void scrollingUnderAStillPointerQueriesNoItem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    AddReceivedRow(kAnyMessage);
+    AddRows(FullyVisibleRows(list) + 2);
+    list->setMouseTracking(true);
+    QCursor::setPos(list->viewport()->mapToGlobal(list->viewport()->rect().center()));
+    QCoreApplication::processEvents();
+    QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFromGlobal(QCursor::pos())));
+    QSignalSpy entered(list, &QAbstractItemView::entered);
+    const int position = list->verticalScrollBar()->value();
+    AddRows(20);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->verticalScrollBar()->value(), position + 20);
+    QCOMPARE(entered.count(), 0);
+  }
+
+  // The cells look exactly as Qt's own delegate draws them, over more
+  // distinct texts than the shaped-text cache holds (identifiers 0 to 4999
+  // and their numbers): a cache that painted a wrong text would differ.
+  void cellsLookAsQtsOwnDelegateDrawsThem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QAbstractItemDelegate* ours = list->itemDelegate();
+    QStyledItemDelegate qts;
+    int compared = 0;
+    for (std::uint32_t id = 0; id < 5000; ++id) {
+      AddReceivedRow(Message(id % 2, id * 0x10001u, 0, static_cast<std::uint16_t>(id % 9),
+                             {std::uint8_t(id), std::uint8_t(id >> 8), 0xA5, 0x5A, 1, 2, 3, 4}));
+      if (id % 97 != 0) continue;
+      list->selectRow(RowCount() - 1);
+      const QImage drawnByOurs = list->viewport()->grab().toImage();
+      list->setItemDelegate(&qts);
+      const QImage drawnByQts = list->viewport()->grab().toImage();
+      list->setItemDelegate(ours);
+      QVERIFY2(drawnByOurs == drawnByQts, qPrintable(QString("identifier %1").arg(id)));
+      ++compared;
+    }
+    QVERIFY(compared > 50);
+  }
+
+  // ListView1 is named for a screen reader, and after a client has read every
+  // cell, Clear and the 501st row leave no stale cell behind (Qt reports each
+  // one with "QAccessibleTable::child: Invalid index").
+  void screenReaderReadsEveryCellThenClearAndCapLeaveNoStaleCell() {
+    ShowWindow();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Form1->ListView1);
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->text(QAccessible::Name), QString("Received CAN messages"));
+    QCOMPARE(table->role(), QAccessible::Table);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      warnings << text;
+    });
+    const auto readEveryCell = [&] {
+      QAccessibleTableInterface* cells = table->tableInterface();
+      for (int row = 0; row < cells->rowCount(); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+          if (QAccessibleInterface* cell = cells->cellAt(row, column)) cell->text(QAccessible::Name);
+      for (int child = 0; child < table->childCount(); ++child) table->child(child);
+    };
+    AddRows(40);
+    readEveryCell();
+    Click(Form1->Button_Clear);
+    QCoreApplication::processEvents();
+    readEveryCell();
+    AddRows(kReceivedRowCap);
+    readEveryCell();
+    AddReceivedRow(kAnyMessage);  // the 501st row empties the list
+    QCoreApplication::processEvents();
+    readEveryCell();
+    AddRows(3);
+    readEveryCell();
+    qInstallMessageHandler(previous);
+    QCOMPARE(table->tableInterface()->rowCount(), 3);
+    QVERIFY2(warnings.filter("Invalid index").isEmpty(), qPrintable(warnings.join('\n')));
   }
 
   // A screen reader finds the rows and the cells' texts.
