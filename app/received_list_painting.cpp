@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStaticText>
@@ -10,6 +11,7 @@
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -29,7 +31,7 @@ class CellTextDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static constexpr std::size_t kSlots = 2048;  // a power of two
+  static constexpr std::size_t kSlots = 8192;  // a power of two
   struct Slot {
     QString text;
     int width = 0;
@@ -103,10 +105,15 @@ const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& fo
 }
 
 // Paints the list's scroll bars with their usual style, at less cost:
-// - in horizontal bands at most kBandHeight pixels tall: Qt's raster painting
-//   hands a fill of more than about 95 spans (the bars' gradient grooves and
-//   sliders) to its thread pool, and waking those threads costs far more than
-//   the fill; a fill clipped to a band stays on the painting thread;
+// - from the bar's last rendering while its look stays the same (a change of
+//   one bar's range lays out and repaints both; with hundreds of rows a row
+//   moves the slider by a fraction of a pixel): the look is everything the
+//   style is given that shows (size, state, active part, palette, pixel
+//   ratio, the slider's rectangle and whether it sits at either end);
+// - rendering and copying in horizontal bands at most kBandHeight pixels tall: Qt's raster
+//   painting hands a fill of more than about 95 spans (the bars' gradient
+//   grooves and sliders) to its thread pool, and waking those threads costs
+//   far more than the fill; a fill clipped to a band stays on this thread;
 // - as opaque widgets (the groove fills a bar's whole rectangle with opaque
 //   colours), so that a bar that changes does not repaint the frames of the
 //   list, the group box and the window behind it first.
@@ -123,65 +130,76 @@ class ScrollBarStyle : public QProxyStyle {
 
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
-    if (control != CC_ScrollBar) {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr || widget == nullptr) {
       QProxyStyle::drawComplexControl(control, option, painter, widget);
       return;
     }
-    const QRect area = option->rect;
-    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
-      painter->save();
-      painter->setClipRect(QRect(area.left(), top, area.width(), kBandHeight), Qt::IntersectClip);
-      QProxyStyle::drawComplexControl(control, option, painter, widget);
-      painter->restore();
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+    const Look look{bar->rect.size(),
+                    bar->state,
+                    bar->activeSubControls,
+                    bar->direction,
+                    bar->palette.cacheKey(),
+                    ratio,
+                    subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget),
+                    bar->sliderPosition == bar->minimum,
+                    bar->sliderPosition == bar->maximum};
+    Rendering& rendering = renderings_[widget];
+    if (!(rendering.look == look) || rendering.pixels.isNull()) {
+      rendering.look = look;
+      rendering.pixels = Render(*bar, ratio, widget);
+    }
+    for (int top = 0; top < bar->rect.height(); top += kBandHeight) {
+      const QRect band(0, top, bar->rect.width(), std::min(kBandHeight, bar->rect.height() - top));
+      painter->drawPixmap(band.translated(bar->rect.topLeft()), rendering.pixels,
+                          QRectF(band.topLeft() * ratio, band.size() * ratio));
     }
   }
 
  private:
   static constexpr int kBandHeight = 64;
-};
 
-// A scroll bar that asks to be repainted only when a change of its value or
-// range moves what it shows: with hundreds of rows the slider moves by a
-// fraction of a pixel per row, so most rows leave the bar's pixels as they are.
-class ReceivedListScrollBar : public QScrollBar {
- public:
-  using QScrollBar::QScrollBar;
-
- protected:
-  void sliderChange(SliderChange change) override {
-    const Look look = CurrentLook();
-    if (look == painted_) return;
-    QScrollBar::sliderChange(change);
-  }
-
-  void paintEvent(QPaintEvent* event) override {
-    painted_ = CurrentLook();
-    QScrollBar::paintEvent(event);
-  }
-
- private:
   struct Look {
+    QSize size;
+    QStyle::State state;
+    QStyle::SubControls active;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    qint64 palette = 0;
+    qreal ratio = 0;
     QRect slider;
     bool atMinimum = false;
     bool atMaximum = false;
     bool operator==(const Look&) const = default;
   };
+  struct Rendering {
+    Look look;
+    QPixmap pixels;
+  };
 
-  Look CurrentLook() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-            value() == minimum(), value() == maximum()};
+  QPixmap Render(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const {
+    QPixmap pixels(bar.rect.size() * ratio);
+    pixels.setDevicePixelRatio(ratio);
+    pixels.fill(Qt::transparent);
+    QPainter painter(&pixels);
+    QStyleOptionSlider atOrigin = bar;
+    atOrigin.rect.moveTopLeft(QPoint(0, 0));
+    for (int top = 0; top < atOrigin.rect.height(); top += kBandHeight) {
+      painter.save();
+      painter.setClipRect(QRect(0, top, atOrigin.rect.width(), kBandHeight));
+      QProxyStyle::drawComplexControl(CC_ScrollBar, &atOrigin, &painter, widget);
+      painter.restore();
+    }
+    return pixels;
   }
 
-  Look painted_;
+  mutable QHash<const QWidget*, Rendering> renderings_;
 };
 
 }  // namespace
 
 void PrepareReceivedListPainting(QTableView* list) {
   list->setItemDelegate(new CellTextDelegate(list));
-  list->setVerticalScrollBar(new ReceivedListScrollBar(Qt::Vertical, list));
   auto* barStyle = new ScrollBarStyle(list->style()->name());
   barStyle->setParent(list);  // the bars keep a pointer only
   list->verticalScrollBar()->setStyle(barStyle);

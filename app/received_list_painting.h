@@ -2,9 +2,9 @@
 
 // Keeps the received list cheap to repaint while rows arrive, without
 // holding any row back: each cell's text is shaped once and drawn from the
-// shaped glyphs afterwards; the scroll bars are painted without handing
-// their fills to other threads, and the vertical one only when a row moves
-// its slider by a pixel or more.
+// shaped glyphs afterwards; the scroll bars are drawn from their last
+// rendering while their look stays the same, and rendered without handing
+// their fills to other threads.
 
 class QTableView;
 

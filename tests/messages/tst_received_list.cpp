@@ -339,15 +339,15 @@ class TestReceivedList : public QObject {
   }
 
   // The cells look exactly as Qt's own delegate draws them, over more
-  // distinct texts than the shaped-text cache holds (identifiers 0 to 4999
-  // and their numbers): a cache that painted a wrong text would differ.
+  // distinct texts than the shaped-text cache holds (8192: identifiers 0 to
+  // 9999, numbers, bytes): a cache that painted a wrong text would differ.
   void cellsLookAsQtsOwnDelegateDrawsThem() {
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
     QAbstractItemDelegate* ours = list->itemDelegate();
     QStyledItemDelegate qts;
     int compared = 0;
-    for (std::uint32_t id = 0; id < 5000; ++id) {
+    for (std::uint32_t id = 0; id < 10000; ++id) {
       AddReceivedRow(Message(id % 2, id * 0x10001u, 0, static_cast<std::uint16_t>(id % 9),
                              {std::uint8_t(id), std::uint8_t(id >> 8), 0xA5, 0x5A, 1, 2, 3, 4}));
       if (id % 97 != 0) continue;
@@ -359,7 +359,7 @@ class TestReceivedList : public QObject {
       QVERIFY2(drawnByOurs == drawnByQts, qPrintable(QString("identifier %1").arg(id)));
       ++compared;
     }
-    QVERIFY(compared > 50);
+    QVERIFY(compared > 100);
   }
 
   // ListView1 is named for a screen reader, and after a client has read every
