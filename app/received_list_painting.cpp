@@ -110,13 +110,14 @@ const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& fo
 //   moves the slider by a fraction of a pixel): the look is everything the
 //   style is given that shows (size, state, active part, palette, pixel
 //   ratio, the slider's rectangle and whether it sits at either end);
-// - rendering and copying in horizontal bands at most kBandHeight pixels tall: Qt's raster
-//   painting hands a fill of more than about 95 spans (the bars' gradient
-//   grooves and sliders) to its thread pool, and waking those threads costs
-//   far more than the fill; a fill clipped to a band stays on this thread;
-// - as opaque widgets (the groove fills a bar's whole rectangle with opaque
-//   colours), so that a bar that changes does not repaint the frames of the
-//   list, the group box and the window behind it first.
+// - copying that rendering in horizontal bands at most kBandHeight pixels
+//   tall: Qt's raster painting hands a fill or copy of more than about 95
+//   spans to its thread pool, and waking those threads costs far more than
+//   the copy; a band stays on this thread. (The rendering itself is drawn
+//   whole: the style's drawing clipped to bands differs by a few pixels.)
+// - as opaque widgets (each rendering starts from the background colour), so
+//   that a bar that changes does not repaint the frames of the list, the
+//   group box and the window behind it first.
 // The bars look exactly the same.
 class ScrollBarStyle : public QProxyStyle {
  public:
@@ -180,16 +181,13 @@ class ScrollBarStyle : public QProxyStyle {
   QPixmap Render(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const {
     QPixmap pixels(bar.rect.size() * ratio);
     pixels.setDevicePixelRatio(ratio);
-    pixels.fill(Qt::transparent);
+    // Over the background the bar stands on (the window's colour): the
+    // style leaves a few pixels partly transparent, and the bar is opaque.
+    pixels.fill(widget->palette().color(widget->backgroundRole()));
     QPainter painter(&pixels);
     QStyleOptionSlider atOrigin = bar;
     atOrigin.rect.moveTopLeft(QPoint(0, 0));
-    for (int top = 0; top < atOrigin.rect.height(); top += kBandHeight) {
-      painter.save();
-      painter.setClipRect(QRect(0, top, atOrigin.rect.width(), kBandHeight));
-      QProxyStyle::drawComplexControl(CC_ScrollBar, &atOrigin, &painter, widget);
-      painter.restore();
-    }
+    QProxyStyle::drawComplexControl(CC_ScrollBar, &atOrigin, &painter, widget);
     return pixels;
   }
 

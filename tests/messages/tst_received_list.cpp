@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QPaintEvent>
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -69,6 +70,14 @@ std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
     }
   }
   return {left, right};
+}
+
+// A widget rendered over the background it stands on in the window.
+QImage OverBackground(QWidget* widget) {
+  QImage image(widget->size(), QImage::Format_ARGB32);
+  image.fill(widget->palette().color(widget->backgroundRole()));
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
 }
 
 void ShowWindow() {
@@ -360,6 +369,33 @@ class TestReceivedList : public QObject {
       ++compared;
     }
     QVERIFY(compared > 100);
+  }
+
+  // The list's scroll bars, drawn from their last rendering while their look
+  // stays the same, look exactly as the application's style draws them, as
+  // rows move the slider and after the cap emptied the list.
+  void scrollBarsLookAsTheStyleDrawsThem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    for (const int rows : {1, 6, 7, 8, 30, 31, 200, 499, 500, 501, 502}) {
+      while (RecvCount + 1 < rows || (rows > kReceivedRowCap && RowCount() != rows - kReceivedRowCap - 1)) {
+        AddReceivedRow(kAnyMessage);
+        if (RowCount() == 0) break;
+      }
+      AddReceivedRow(kAnyMessage);
+      QCoreApplication::processEvents();
+      for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        if (!bar->isVisible()) continue;
+        const QImage ours = OverBackground(bar);
+        QStyle* cheap = bar->style();
+        bar->setStyle(QApplication::style());
+        const QImage plain = OverBackground(bar);
+        bar->setStyle(cheap);
+        const QString at =
+            QString("%1 rows, %2").arg(rows).arg(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+        QVERIFY2(ours == plain, qPrintable(at));
+      }
+    }
   }
 
   // ListView1 is named for a screen reader, and after a client has read every
