@@ -4,9 +4,9 @@
 // place of the table the window description holds (same name, place, size,
 // view settings, column headers, alignments and widths). It adds a row at
 // the cost of drawing that row's strip:
-//   - rows appended at the end only update the scroll range and draw the new
-//     strip; Qt's item views would lay out and repaint the whole viewport a
-//     moment after every row;
+//   - rows appended at the end need no layout pass and draw only their own
+//     strip (the list widens the scroll range itself); Qt's item views would
+//     lay out and repaint the whole viewport a moment after every row;
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
 //     item under a pointer that stayed still: one round trip to the X server
