@@ -21,7 +21,9 @@ import tty
 import can
 
 FRAMES = 50
-RAW_LINE = b"x" * 10000
+# A raw line no ASCII CAN peer takes for a command or a frame (newer python-can reads
+# a line starting with "x" as a frame and raises on it).
+RAW_LINE = b"#" * 10000
 
 
 def load_library(path):
