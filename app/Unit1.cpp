@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QTableWidget>
 #include <array>
 #include <initializer_list>
 
@@ -91,7 +92,9 @@ void TForm1::FindControls() {
   FindControl(SendEdit, "SendEdit");
   FindControl(CANCheckBox, "CANCheckBox");
   FindControl(GroupBox3, "GroupBox3");
-  FindControl(ListView1, "ListView1");
+  QTableWidget* describedList = nullptr;
+  FindControl(describedList, "ListView1");
+  ListView1 = TReceivedListView::Replace(describedList);
   FindControl(Button_Clear, "Button_Clear");
 }
 

@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "app/received_list_view.h"
 #include "can/receive_worker.h"
 #include "platform/gui/form.h"
 
@@ -71,7 +71,7 @@ class TForm1 : public TForm {
   QLineEdit* SendEdit;
   QCheckBox* CANCheckBox;
   QGroupBox* GroupBox3;
-  QTableWidget* ListView1;  // dynamic property RowComplete: the list's integer tag
+  TReceivedListView* ListView1;  // dynamic property RowComplete: the list's integer tag
   QPushButton* Button_Clear;
 
   // The event handlers.

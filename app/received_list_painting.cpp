@@ -3,12 +3,15 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QTextOption>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -28,13 +31,15 @@ class CellTextDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static constexpr std::size_t kSlots = 512;  // a power of two
+  static constexpr std::size_t kSlots = 8192;  // a power of two
   struct Slot {
     QString text;
+    int width = 0;
+    Qt::Alignment alignment;
     QStaticText shaped;
   };
 
-  const QStaticText& Shaped(const QString& text, const QFont& font) const;
+  const QStaticText& Shaped(const QString& text, const QFont& font, int width, Qt::Alignment alignment) const;
 
   mutable std::array<Slot, kSlots> slots_;
   mutable QFont font_;
@@ -55,18 +60,17 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   const QString text = index.data(Qt::DisplayRole).toString();
   if (!text.isEmpty()) {
-    const QStaticText& shaped = Shaped(text, option.font);
     const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
     const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
-    const QSizeF size = shaped.size();
+    // Laid out as Qt's own item delegate lays out the line: as wide as the
+    // cell's text area, aligned within it, then placed vertically.
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const qreal x = alignment & Qt::AlignHCenter ? area.left() + (area.width() - size.width()) / 2
-                    : alignment & Qt::AlignRight ? area.right() + 1 - size.width()
-                                                 : area.left();
-    const qreal y = area.top() + (area.height() - size.height()) / 2;
+    const QStaticText& shaped = Shaped(text, option.font, area.width(), alignment);
+    const QSize lineSize(area.width(), qRound(shaped.size().height()));
+    const QRect placed = QStyle::alignedRect(option.direction, alignment, lineSize, area);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
-    painter->drawStaticText(QPointF(x, y), shaped);
+    painter->drawStaticText(placed.topLeft(), shaped);
   }
 
   if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
@@ -78,29 +82,42 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 }
 
-const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font) const {
+const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font, int width,
+                                            Qt::Alignment alignment) const {
   if (font != font_) {
     slots_.fill(Slot{});
     font_ = font;
   }
-  Slot& slot = slots_[qHash(text) & (kSlots - 1)];
-  if (slot.text != text) {
+  Slot& slot = slots_[qHashMulti(0, text, width, alignment.toInt()) & (kSlots - 1)];
+  if (slot.text != text || slot.width != width || slot.alignment != alignment) {
     slot.text = text;
+    slot.width = width;
+    slot.alignment = alignment;
     slot.shaped = QStaticText(text);
     slot.shaped.setTextFormat(Qt::PlainText);
+    slot.shaped.setTextWidth(width);
+    QTextOption layout(alignment & Qt::AlignHorizontal_Mask);
+    layout.setWrapMode(QTextOption::ManualWrap);
+    slot.shaped.setTextOption(layout);
     slot.shaped.prepare(QTransform(), font);
   }
   return slot.shaped;
 }
 
 // Paints the list's scroll bars with their usual style, at less cost:
-// - in horizontal bands at most kBandHeight pixels tall: Qt's raster painting
-//   hands a fill of more than about 95 spans (the bars' gradient grooves and
-//   sliders) to its thread pool, and waking those threads costs far more than
-//   the fill; a fill clipped to a band stays on the painting thread;
-// - as opaque widgets (the groove fills a bar's whole rectangle with opaque
-//   colours), so that a bar that changes does not repaint the frames of the
-//   list, the group box and the window behind it first.
+// - from the bar's last rendering while its look stays the same (a change of
+//   one bar's range lays out and repaints both; with hundreds of rows a row
+//   moves the slider by a fraction of a pixel): the look is everything the
+//   style is given that shows (size, state, active part, palette, pixel
+//   ratio, the slider's rectangle and whether it sits at either end);
+// - copying that rendering in horizontal bands at most kBandHeight pixels
+//   tall: Qt's raster painting hands a fill or copy of more than about 95
+//   spans to its thread pool, and waking those threads costs far more than
+//   the copy; a band stays on this thread. (The rendering itself is drawn
+//   whole: the style's drawing clipped to bands differs by a few pixels.)
+// - as opaque widgets (each rendering starts from the background colour), so
+//   that a bar that changes does not repaint the frames of the list, the
+//   group box and the window behind it first.
 // The bars look exactly the same.
 class ScrollBarStyle : public QProxyStyle {
  public:
@@ -114,42 +131,75 @@ class ScrollBarStyle : public QProxyStyle {
 
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
-    if (control != CC_ScrollBar) {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr || widget == nullptr) {
       QProxyStyle::drawComplexControl(control, option, painter, widget);
       return;
     }
-    const QRect area = option->rect;
-    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
-      painter->save();
-      painter->setClipRect(QRect(area.left(), top, area.width(), kBandHeight), Qt::IntersectClip);
-      QProxyStyle::drawComplexControl(control, option, painter, widget);
-      painter->restore();
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+    const Look look{bar->rect.size(),
+                    bar->state,
+                    bar->activeSubControls,
+                    bar->direction,
+                    bar->palette.cacheKey(),
+                    ratio,
+                    subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget),
+                    bar->sliderPosition == bar->minimum,
+                    bar->sliderPosition == bar->maximum};
+    Rendering& rendering = renderings_[widget];
+    if (!(rendering.look == look) || rendering.pixels.isNull()) {
+      rendering.look = look;
+      rendering.pixels = Render(*bar, ratio, widget);
+    }
+    for (int top = 0; top < bar->rect.height(); top += kBandHeight) {
+      const QRect band(0, top, bar->rect.width(), std::min(kBandHeight, bar->rect.height() - top));
+      painter->drawPixmap(band.translated(bar->rect.topLeft()), rendering.pixels,
+                          QRectF(band.topLeft() * ratio, band.size() * ratio));
     }
   }
 
  private:
   static constexpr int kBandHeight = 64;
+
+  struct Look {
+    QSize size;
+    QStyle::State state;
+    QStyle::SubControls active;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    qint64 palette = 0;
+    qreal ratio = 0;
+    QRect slider;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    bool operator==(const Look&) const = default;
+  };
+  struct Rendering {
+    Look look;
+    QPixmap pixels;
+  };
+
+  QPixmap Render(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) const {
+    QPixmap pixels(bar.rect.size() * ratio);
+    pixels.setDevicePixelRatio(ratio);
+    // Over the background the bar stands on (the window's colour): the
+    // style leaves a few pixels partly transparent, and the bar is opaque.
+    pixels.fill(widget->palette().color(widget->backgroundRole()));
+    QPainter painter(&pixels);
+    QStyleOptionSlider atOrigin = bar;
+    atOrigin.rect.moveTopLeft(QPoint(0, 0));
+    QProxyStyle::drawComplexControl(CC_ScrollBar, &atOrigin, &painter, widget);
+    return pixels;
+  }
+
+  mutable QHash<const QWidget*, Rendering> renderings_;
 };
 
 }  // namespace
 
-void PrepareReceivedListPainting(QTableWidget* list) {
+void PrepareReceivedListPainting(QTableView* list) {
   list->setItemDelegate(new CellTextDelegate(list));
   auto* barStyle = new ScrollBarStyle(list->style()->name());
   barStyle->setParent(list);  // the bars keep a pointer only
   list->verticalScrollBar()->setStyle(barStyle);
   list->horizontalScrollBar()->setStyle(barStyle);
-  // The view would lay itself out again after every appended row, a moment
-  // later, and repaint all of it then; the received list moves its scroll
-  // range itself as it appends (and lays out after removing rows).
-  QObject::disconnect(list->verticalHeader(), &QHeaderView::sectionCountChanged, list, nullptr);
-  // On every move of the vertical scroll bar the view asks the window system
-  // where the mouse pointer is (a round trip to the X server, once per row
-  // here) to update the item under a pointer that stayed still; the list
-  // shows no hover state and has no handler for it. Qt made that connection
-  // by name, so only a disconnection by name finds it.
-  QObject::disconnect(list->verticalScrollBar(), SIGNAL(valueChanged(int)), list,
-                      SLOT(verticalScrollbarValueChanged(int)));
 }
-
-void LayOutReceivedListAfterRemoval(QTableWidget* list) { list->doItemsLayout(); }

@@ -22,10 +22,10 @@ LineWriter::LineWriter(int master) : link_(master) {}
 
 LineWriter::~LineWriter() { Stop(); }
 
-void LineWriter::Start(double linesPerSecond) {
+void LineWriter::Start(double linesPerSecond, Frames frames) {
   Stop();
   stop_.store(false);
-  thread_ = std::thread(&LineWriter::Run, this, linesPerSecond);
+  thread_ = std::thread(&LineWriter::Run, this, linesPerSecond, frames);
 }
 
 void LineWriter::StartBurst(std::uint32_t lines) {
@@ -46,7 +46,7 @@ LineWriter::Clock::time_point LineWriter::WrittenAt(std::uint32_t sequence) cons
 
 // Line n of the run is due n / linesPerSecond after the start; lines that fell
 // behind (the pty was full) go out together as soon as it takes them.
-void LineWriter::Run(double linesPerSecond) {
+void LineWriter::Run(double linesPerSecond, Frames frames) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake on time, as the worker does
   pthread_setname_np(pthread_self(), "line writer");
   const bool paced = linesPerSecond > 0;
@@ -62,10 +62,10 @@ void LineWriter::Run(double linesPerSecond) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       const auto due =
           std::max(sent + 1, static_cast<std::uint32_t>(std::floor(elapsed * linesPerSecond)) + 1);
-      if (!WriteLines(due - sent)) return;
+      if (!WriteLines(due - sent, frames)) return;
       sent = due;
     } else {
-      if (!WriteLines(kUnpacedBurst)) return;
+      if (!WriteLines(kUnpacedBurst, frames)) return;
       sent += kUnpacedBurst;
     }
   }
@@ -76,10 +76,11 @@ void LineWriter::RunBurst(std::uint32_t lines) {
   if (WriteLines(lines)) done_.store(true, std::memory_order_release);
 }
 
-bool LineWriter::WriteLines(std::uint32_t count) {
+bool LineWriter::WriteLines(std::uint32_t count, Frames frames) {
   const std::uint32_t first = frames_.NextSequence();
   for (std::uint32_t i = 0; i < count; ++i) {
-    const CanMessage frame = frames_.Next();
+    CanMessage frame = frames_.Next();
+    if (frames == Frames::kNoData) frame.DLC = 0;  // the identifier still holds the low 11 bits
     link_.QueueLine(EncodeCanLine(frame.Mode, frame.ID, frame.RTR, frame.DLC, frame.Data));
   }
   if (!link_.FlushAll(kFlushTimeout)) {

@@ -13,8 +13,9 @@
 #include "simulator/frame_generator.h"
 
 // Writes standard data frames with 8 bytes whose data carries the sequence
-// number (FrameGenerator, mix "t"), paced at a given rate or as fast as the
-// pty takes them, and records when each line was written. The numbering goes
+// number (FrameGenerator, mix "t"), or the shortest frames (no data, the
+// sequence's low 11 bits in the identifier), paced at a given rate or as fast
+// as the pty takes them, and records when each line was written. The numbering goes
 // on from one run to the next, so a late row of an earlier run is never taken
 // for one of the current run.
 class LineWriter {
@@ -26,8 +27,10 @@ class LineWriter {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
+  enum class Frames { kEightBytes, kNoData };
+
   // Starts writing `linesPerSecond` lines a second; 0: as fast as the pty takes them.
-  void Start(double linesPerSecond);
+  void Start(double linesPerSecond, Frames frames = Frames::kEightBytes);
   // Writes `lines` lines at once, as fast as the pty takes them, then stops.
   void StartBurst(std::uint32_t lines);
   // Whether the writing thread has written all it was started for (a burst).
@@ -45,9 +48,9 @@ class LineWriter {
   static constexpr std::size_t kRememberedLines = 1 << 16;
 
  private:
-  void Run(double linesPerSecond);
+  void Run(double linesPerSecond, Frames frames);
   void RunBurst(std::uint32_t lines);
-  bool WriteLines(std::uint32_t count);
+  bool WriteLines(std::uint32_t count, Frames frames = Frames::kEightBytes);
 
   simulator::ConsoleLink link_;
   simulator::FrameGenerator frames_{"t"};

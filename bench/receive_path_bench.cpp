@@ -13,9 +13,11 @@
 //     soon a click is answered, and each thread's CPU; at 100 lines/s the
 //     latency from a line written to its row added;
 //   - a burst of 5,000 lines written at once.
+//   - the shortest frames (standard, no data) at 20,000 a second.
 // `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
-// adds 60 s at 4000 lines/s; `--rate R` runs R lines/s (0: unpaced) for 10 s
-// and nothing else (for a profiler).
+// adds 60 s at 4000 lines/s and 60 s of the shortest frames; `--soak` runs
+// the shortest frames for 10 minutes and nothing else; `--rate R` runs R
+// lines/s (0: unpaced) for 10 s and nothing else (for a profiler).
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -68,11 +70,13 @@ constexpr double kRssGrowthGoalBytes = 1024 * 1024;
 constexpr double kStartUpRatioGoal = 1.3;
 struct CpuGoal {
   double rate;
-  double uiThreadPercent;  // at most, of one core
+  double uiThreadPercent;  // at most, of one core; 0: no goal
   double processPercent;   // at most, every thread of the console; 0: no goal
 };
-constexpr CpuGoal kCpuGoals[] = {{100, 15, 20}, {500, 40, 0}};
+constexpr CpuGoal kCpuGoals[] = {{100, 4, 9}, {1000, 0, 25}, {4000, 30, 40}};
 
+constexpr double kShortFrameRate = 20000;  // standard frames without data, lines/s
+constexpr double kShortFrameCpuGoalPercent = 60;  // whole console at kShortFrameRate
 constexpr double kLatencyRate = 100;
 constexpr double kResponsivenessRate = 4000;  // timer and click goals apply here
 constexpr double kMemoryRate = 4000;  // the rows come as fast as the lines
@@ -90,14 +94,17 @@ struct Plan {
   std::chrono::milliseconds idle;
   int memoryRows;
   int startUpSpawns;
-  std::chrono::milliseconds longRun;  // 0: none
+  std::chrono::milliseconds longRun;     // 0: none
+  std::chrono::milliseconds shortFrames;  // the shortest frames at kShortFrameRate
 };
 
 constexpr Plan kFullPlan{std::chrono::seconds(10), std::chrono::seconds(12), 200000, 10,
-                         std::chrono::milliseconds(0)};
-constexpr Plan kLongPlan{std::chrono::seconds(10), std::chrono::seconds(12), 200000, 10, std::chrono::seconds(60)};
+                         std::chrono::milliseconds(0), std::chrono::seconds(10)};
+constexpr Plan kLongPlan{std::chrono::seconds(10), std::chrono::seconds(12), 200000, 10, std::chrono::seconds(60),
+                         std::chrono::seconds(60)};
 constexpr Plan kQuickPlan{std::chrono::milliseconds(500), std::chrono::seconds(1), 1500, 2,
-                          std::chrono::milliseconds(0)};
+                          std::chrono::milliseconds(0), std::chrono::milliseconds(500)};
+constexpr auto kSoak = std::chrono::minutes(10);
 const std::vector<double> kOfferedRates{100, 500, 1000, 2000, 4000, 8000, kUnpaced};
 
 // Runs the UI thread's event loop for `timeout`, or until `check`, called
@@ -200,6 +207,7 @@ bool OpenPort(const simulator::PseudoTerminal& pty) {
 
 struct OfferedRun {
   double rate = 0;  // asked for; kUnpaced: as fast as the pty takes them
+  LineWriter::Frames frames = LineWriter::Frames::kEightBytes;
   std::chrono::milliseconds duration{0};
   std::uint32_t burst = 0;  // lines written at once instead of a rate; 0: a rate
   double seconds = 0;
@@ -237,7 +245,8 @@ class ReceivePathBench {
 
   bool MeasureIdle();
   bool MeasureMemory();
-  bool MeasureOffered(double rate, std::chrono::milliseconds duration);
+  bool MeasureOffered(double rate, std::chrono::milliseconds duration,
+                      LineWriter::Frames frames = LineWriter::Frames::kEightBytes);
   bool MeasureBurst(std::uint32_t lines);
 
  private:
@@ -365,11 +374,23 @@ bool ReceivePathBench::MeasureMemory() {
   return true;
 }
 
-bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration) {
+bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration, LineWriter::Frames frames) {
   OfferedRun run;
   run.rate = rate;
   run.duration = duration;
+  run.frames = frames;
   return Measure(run);
+}
+
+// The sequence a row of the shortest frames shows: its identifier holds the
+// low 11 bits, and rows come in order, so it is the first sequence from the
+// one expected next on with those bits (a gap of 2048 lines or more would be
+// taken for a smaller one; the count of rows still shows the loss).
+std::uint32_t ShortFrameSequence(const CanMessage& message, std::uint32_t expected) {
+  constexpr std::uint32_t kIdBits = 0x7FF;
+  std::uint32_t sequence = (expected & ~kIdBits) | (message.ID & kIdBits);
+  if (sequence < expected) sequence += kIdBits + 1;
+  return sequence;
 }
 
 bool ReceivePathBench::MeasureBurst(std::uint32_t lines) {
@@ -382,11 +403,20 @@ bool ReceivePathBench::MeasureBurst(std::uint32_t lines) {
 bool ReceivePathBench::Measure(OfferedRun& run) {
   const std::uint32_t first = writer_.NextSequence();
   run.tally = DeliveryTally(first);
-  watcher_.SetSink([this, &run](const CanMessage& message) {
+  std::uint32_t expected = first;  // the shortest frames' next sequence
+  watcher_.SetSink([this, &run, &expected](const CanMessage& message) {
     const Clock::time_point now = Clock::now();
-    const std::optional<simulator::SequenceMark> mark = simulator::SequenceOf(message);
-    if (!mark) return;
-    run.tally.Add(mark->value, Milliseconds(now - writer_.WrittenAt(mark->value)));
+    std::uint32_t sequence = 0;
+    if (run.frames == LineWriter::Frames::kNoData) {
+      if (message.DLC != 0) return;
+      sequence = ShortFrameSequence(message, expected);
+      expected = sequence + 1;
+    } else {
+      const std::optional<simulator::SequenceMark> mark = simulator::SequenceOf(message);
+      if (!mark) return;
+      sequence = mark->value;
+    }
+    run.tally.Add(sequence, Milliseconds(now - writer_.WrittenAt(sequence)));
   });
   const std::uint64_t droppedBefore = UartDroppedLines(kPort);
   Offer(run, first, droppedBefore);
@@ -413,7 +443,7 @@ void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t
   if (run.burst) {
     writer_.StartBurst(run.burst);
   } else {
-    writer_.Start(run.rate);
+    writer_.Start(run.rate, run.frames);
   }
   run.threadsBefore = ThreadUsages();
   const double xServerBefore = XServerCpuSeconds();
@@ -455,8 +485,9 @@ void ReceivePathBench::Print(const OfferedRun& run) const {
   if (run.burst) {
     std::printf("burst: %u lines written at once, in %.3f s\n", run.burst, run.seconds);
   } else {
-    const std::string asked = run.rate == kUnpaced ? std::string("as fast as the pty takes them")
-                                                   : std::to_string(static_cast<int>(run.rate)) + " lines/s";
+    const std::string asked = (run.rate == kUnpaced ? std::string("as fast as the pty takes them")
+                                                    : std::to_string(static_cast<int>(run.rate)) + " lines/s") +
+                              (run.frames == LineWriter::Frames::kNoData ? " of standard frames without data" : "");
     std::printf("offered %s: %llu lines in %.2f s = %.0f lines/s\n", asked.c_str(),
                 static_cast<unsigned long long>(run.offered), run.seconds, run.offered / run.seconds);
     std::printf("  delivered %.1f rows/s, pass rate %.1f passes/s: %.2f rows per pass\n", run.DeliveredRate(),
@@ -495,7 +526,8 @@ void PrintTimerGoal(const OfferedRun& run, const char* when) {
 void PrintCpuGoals(double rate, const CpuShares& cpu) {
   for (const CpuGoal& goal : kCpuGoals) {
     if (goal.rate != rate) continue;
-    std::printf("  goal UI thread under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n", goal.uiThreadPercent,
+    if (goal.uiThreadPercent > 0)
+      std::printf("  goal UI thread under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n", goal.uiThreadPercent,
                 cpu.uiThread, cpu.uiThread / goal.uiThreadPercent, Verdict(cpu.uiThread < goal.uiThreadPercent));
     if (goal.processPercent > 0) {
       std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",
@@ -508,6 +540,14 @@ void PrintCpuGoals(double rate, const CpuShares& cpu) {
 void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) const {
   if (run.burst) {
     std::printf("  goal all %u lines of the burst reach the list: %s\n", run.burst, Verdict(run.Clean()));
+    return;
+  }
+  if (run.frames == LineWriter::Frames::kNoData) {
+    std::printf("  goal none lost or reordered of the shortest frames at %.0f lines/s: %s\n", run.rate,
+                Verdict(run.Clean()));
+    std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",
+                kShortFrameCpuGoalPercent, cpu.process, cpu.process / kShortFrameCpuGoalPercent,
+                Verdict(cpu.process < kShortFrameCpuGoalPercent));
     return;
   }
   if (run.rate != kUnpaced && run.rate <= kLosslessUpTo) {
@@ -547,8 +587,9 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
 
 constexpr double kEveryRate = -1;
 
-// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part.
-bool MeasureReceivePath(const Plan& plan, double onlyRate) {
+// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part;
+// `soak`: the shortest frames for kSoak alone.
+bool MeasureReceivePath(const Plan& plan, double onlyRate, bool soak) {
   if (!ShowMainWindow()) {
     std::printf("the main window was not shown\n");
     return false;
@@ -561,12 +602,15 @@ bool MeasureReceivePath(const Plan& plan, double onlyRate) {
   bool ok = true;
   {
     ReceivePathBench bench(plan, pty.Master());
-    if (onlyRate != kEveryRate) {
+    if (soak) {
+      ok = bench.MeasureOffered(kShortFrameRate, kSoak, LineWriter::Frames::kNoData);
+    } else if (onlyRate != kEveryRate) {
       ok = bench.MeasureOffered(onlyRate, plan.perRate);
     } else {
       ok = bench.MeasureIdle() && bench.MeasureMemory();
       for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
       ok = bench.MeasureBurst(kBurstLines) && ok;
+      ok = bench.MeasureOffered(kShortFrameRate, plan.shortFrames, LineWriter::Frames::kNoData) && ok;
       if (plan.longRun.count() > 0) ok = bench.MeasureOffered(kResponsivenessRate, plan.longRun) && ok;
     }
   }
@@ -587,13 +631,14 @@ int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   const Plan& plan = option == "--quick" ? kQuickPlan : option == "--long" ? kLongPlan : kFullPlan;
   const double onlyRate = option == "--rate" && argc > 2 ? std::max(0.0, std::atof(argv[2])) : kEveryRate;
+  const bool soak = option == "--soak";
   ChoosePlatform();
-  bool ok = onlyRate != kEveryRate || MeasureStartUp(plan);
+  bool ok = onlyRate != kEveryRate || soak || MeasureStartUp(plan);
   TApplication application;
   Application->Initialize();
   std::printf("receive path%s on %s: %d usable cores (%u hardware threads)\n",
               option.empty() ? "" : (" " + option).c_str(), QGuiApplication::platformName().toUtf8().constData(),
               UsableCores(), std::thread::hardware_concurrency());
-  ok = MeasureReceivePath(plan, onlyRate) && ok;
+  ok = MeasureReceivePath(plan, onlyRate, soak) && ok;
   return ok ? 0 : 1;
 }

@@ -16,24 +16,19 @@ constexpr int kFirstDataColumn = 5;
 
 }  // namespace
 
-RowWatcher::RowWatcher(QTableWidget* table) : table_(table) {
-  QAbstractItemModel* model = table_->model();
-  // A row is complete once its last cell is set; cheaper than reading the row at every cell.
-  QObject::connect(model, &QAbstractItemModel::dataChanged, &context_,
-                   [this](const QModelIndex&, const QModelIndex& bottomRight) {
-                     if (bottomRight.column() == kReceivedColumns - 1) ReportCompleteRows();
-                   });
+RowWatcher::RowWatcher(QTableView* table) : rows_(table->model()) {
+  QObject::connect(rows_, &QAbstractItemModel::rowsInserted, &context_, [this] { ReportNewRows(); });
   QObject::connect(
-      model, &QAbstractItemModel::rowsRemoved, &context_,
+      rows_, &QAbstractItemModel::rowsRemoved, &context_,
       [this](const QModelIndex&, int first, int) { reportedRows_ = std::min(reportedRows_, first); });
-  QObject::connect(model, &QAbstractItemModel::modelReset, &context_, [this] { reportedRows_ = 0; });
+  QObject::connect(rows_, &QAbstractItemModel::modelReset, &context_, [this] { reportedRows_ = 0; });
 }
 
 // Rows are only appended, so the rows not yet reported are the last ones.
-void RowWatcher::ReportCompleteRows() {
-  while (reportedRows_ < table_->rowCount()) {
+void RowWatcher::ReportNewRows() {
+  while (reportedRows_ < rows_->rowCount()) {
     const std::optional<CanMessage> message = MessageOfRow(reportedRows_);
-    if (!message) return;  // still being filled
+    if (!message) return;  // not a message row
     ++reportedRows_;
     if (sink_) sink_(*message);
   }
@@ -44,9 +39,9 @@ void RowWatcher::ReportCompleteRows() {
 std::optional<CanMessage> RowWatcher::MessageOfRow(int row) const {
   std::array<QString, kReceivedColumns> cells;
   for (int column = 0; column < kReceivedColumns; ++column) {
-    const QTableWidgetItem* item = table_->item(row, column);
-    if (item == nullptr) return std::nullopt;
-    cells[static_cast<std::size_t>(column)] = item->text();
+    const QModelIndex cell = rows_->index(row, column);
+    if (!cell.isValid()) return std::nullopt;
+    cells[static_cast<std::size_t>(column)] = cell.data().toString();
   }
   bool idRead = false;
   bool dlcRead = false;

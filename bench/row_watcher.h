@@ -1,10 +1,10 @@
 #pragma once
 
 // Watches the received-message table on the UI thread and reports each row
-// once all its cells are set, with the message the cells show.
+// as it is appended, with the message its cells show.
 
 #include <QObject>
-#include <QTableWidget>
+#include <QTableView>
 #include <functional>
 #include <optional>
 
@@ -12,18 +12,18 @@
 
 class RowWatcher {
  public:
-  // Called on the UI thread, once per row, when its last cell has been set.
+  // Called on the UI thread, once per row, when it has been appended.
   using RowSink = std::function<void(const CanMessage&)>;
 
-  explicit RowWatcher(QTableWidget* table);
+  explicit RowWatcher(QTableView* table);
 
   void SetSink(RowSink sink) { sink_ = std::move(sink); }
 
  private:
-  void ReportCompleteRows();
+  void ReportNewRows();
   std::optional<CanMessage> MessageOfRow(int row) const;
 
-  QTableWidget* table_;
+  QAbstractItemModel* rows_;
   QObject context_;       // ends the connections with the watcher
   int reportedRows_ = 0;  // rows from the top already reported
   RowSink sink_;

@@ -43,14 +43,15 @@ void FillList(int rows) {
   QCoreApplication::processEvents();
 }
 
-// The last kBatch rows up to `rows` rows, added one by one; they are removed
-// again, untimed, so that every iteration adds the same rows. Each of them
+// The last kBatch rows up to `rows` rows, added one by one; the list is then
+// filled again, untimed, up to kBatch rows short, so that every iteration adds
+// the same rows. Each of them
 // overflows the view, so that each scrolls it.
 constexpr int kBatch = 3;
 
 void BM_AddReceivedRow(benchmark::State& state, int rows, bool withEvents) {
   FillList(rows - kBatch);
-  QTableWidget* list = Form1->ListView1;
+  TReceivedListView* list = Form1->ListView1;
   double total = 0;
   QScrollBar* bar = list->verticalScrollBar();
   for (auto _ : state) {
@@ -63,13 +64,11 @@ void BM_AddReceivedRow(benchmark::State& state, int rows, bool withEvents) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
-    if (list->rowCount() != rows || bar->value() != position + kBatch) {
+    if (list->model()->rowCount() != rows || bar->value() != position + kBatch) {
       state.SkipWithError("the rows did not each add a row and scroll the view");
       break;
     }
-    list->setRowCount(rows - kBatch);
-    RecvCount -= kBatch;
-    QCoreApplication::processEvents();
+    FillList(rows - kBatch);
   }
   const double perRow = total / static_cast<double>(state.iterations() * kBatch);
   state.counters["us_per_row"] = perRow * 1e6;
@@ -85,7 +84,7 @@ void BM_Cycle501(benchmark::State& state) {
       AddReceivedRow(kMessage);
       QCoreApplication::processEvents();
     }
-    if (Form1->ListView1->rowCount() != 0 || RecvCount != 0) {
+    if (Form1->ListView1->model()->rowCount() != 0 || RecvCount != 0) {
       state.SkipWithError("the cycle did not end with an empty list");
       break;
     }

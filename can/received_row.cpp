@@ -15,16 +15,28 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
+std::string ReceivedCellText(int number, const CanMessage& message, int column) {
+  switch (column) {
+    case 0:
+      return Format("%d", number);
+    case 1:
+      return message.Mode != 0 ? "29-Bit" : "11-Bit";
+    case 2:
+      return Format("%lX", static_cast<unsigned long>(message.ID));
+    case 3:
+      return message.RTR != 0 ? "Y" : "N";
+    case 4:
+      return Format("%d", static_cast<int>(message.DLC));
+    default: {
+      const int i = column - kFirstDataColumn;
+      const bool shown = i < message.DLC && message.RTR == 0;
+      return shown ? Format("%02X", static_cast<unsigned>(message.Data[i])) : " ";
+    }
+  }
+}
+
 ReceivedRowCells BuildReceivedRow(int number, const CanMessage& message) {
   ReceivedRowCells cells;
-  cells[0] = Format("%d", number);
-  cells[1] = message.Mode != 0 ? "29-Bit" : "11-Bit";
-  cells[2] = Format("%lX", static_cast<unsigned long>(message.ID));
-  cells[3] = message.RTR != 0 ? "Y" : "N";
-  cells[4] = Format("%d", static_cast<int>(message.DLC));
-  for (int i = 0; i < 8; ++i) {
-    const bool shown = i < message.DLC && message.RTR == 0;
-    cells[kFirstDataColumn + i] = shown ? Format("%02X", static_cast<unsigned>(message.Data[i])) : " ";
-  }
+  for (int column = 0; column < kReceivedColumns; ++column) cells[column] = ReceivedCellText(number, message, column);
   return cells;
 }

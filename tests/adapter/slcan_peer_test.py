@@ -21,9 +21,9 @@ import tty
 import can
 
 FRAMES = 50
-# A long raw line that no slcan dialect reads as a frame (python-can 4.5, Debian 13's, takes a line
-# starting with "x" for CANDapter's extended frame).
-RAW_LINE = b"?" * 10000
+# A raw line no ASCII CAN peer takes for a command or a frame (newer python-can reads
+# a line starting with "x" as a frame and raises on it).
+RAW_LINE = b"#" * 10000
 
 
 def load_library(path):

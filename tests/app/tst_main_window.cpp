@@ -15,9 +15,11 @@
 #include <utility>
 
 #include "adapter/uart.h"
+#include "app/received_list.h"
 #include "platform/sleep.h"
 #include "tests/app/description_edit.h"
 #include "tests/app/test_window.h"
+#include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -92,7 +94,7 @@ const ControlState kInitialControls[] = {
     {CONTROL(SendEdit), "QLineEdit", "GroupBox2", {15, 144, 330, 21}, ""},
     {CONTROL(CANCheckBox), "QCheckBox", "GroupBox2", {15, 120, 121, 17}, "Use CAN Message"},
     {CONTROL(GroupBox3), "QGroupBox", "Form1", {8, 320, 713, 217}, "Receive CAN Message"},
-    {CONTROL(ListView1), "QTableWidget", "GroupBox3", {6, 20, 699, 149}, ""},
+    {CONTROL(ListView1), "TReceivedListView", "GroupBox3", {6, 20, 699, 149}, ""},
     {CONTROL(Button_Clear), "QPushButton", "GroupBox3", {304, 176, 89, 25}, "Clear"},
 };
 static_assert(std::size(kInitialControls) == 45);
@@ -270,18 +272,20 @@ class TestMainWindow : public QObject {
   }
 
   void listViewStartsAsDescribed() {
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     const QStringList captions{"No.", "Mode", "ID", "RTR", "DLen", "D0", "D1",
                                "D2",  "D3",   "D4", "D5",  "D6",   "D7"};
-    QCOMPARE(list->columnCount(), 13);
+    const QAbstractItemModel* rows = list->model();
+    QCOMPARE(rows->columnCount(), 13);
     for (int column = 0; column < 13; ++column) {
-      QTableWidgetItem* header = list->horizontalHeaderItem(column);
-      QCOMPARE(header->text(), captions[column]);
+      QCOMPARE(rows->headerData(column, Qt::Horizontal).toString(), captions[column]);
       QCOMPARE(list->columnWidth(column), column == 0 ? 40 : column < 3 ? 80 : 50);
-      const Qt::Alignment horizontal = Qt::Alignment(header->textAlignment()) & Qt::AlignHorizontal_Mask;
+      const Qt::Alignment horizontal =
+          Qt::Alignment(rows->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+          Qt::AlignHorizontal_Mask;
       QCOMPARE(horizontal, column == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
     }
-    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(rows->rowCount(), 0);
     QVERIFY(list->showGrid());
     QVERIFY(list->verticalHeader()->isHidden());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -293,18 +297,17 @@ class TestMainWindow : public QObject {
   }
 
   void clickingAColumnHeaderChangesNothing() {
-    QTableWidget* list = Form1->ListView1;
-    for (const char* number : {"2", "0", "1"}) {
-      const int row = list->rowCount();
-      list->insertRow(row);
-      list->setItem(row, 0, new QTableWidgetItem(number));
+    TReceivedListView* list = Form1->ListView1;
+    for (const std::int32_t number : {2, 0, 1}) {
+      RecvCount = number;
+      AddReceivedRow(CanMessage{});
     }
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QHeaderView* header = list->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(0) + 5, 5));
-    QCOMPARE(list->item(0, 0)->text(), QString("2"));
-    QCOMPARE(list->item(2, 0)->text(), QString("1"));
+    QCOMPARE(CellText(0, 0), QString("2"));
+    QCOMPARE(CellText(2, 0), QString("1"));
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
   }
 

@@ -3,11 +3,15 @@
 
 #include <QAccessible>
 #include <QPaintEvent>
+#include <QApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <vector>
 
 #include "app/received_list.h"
 #include "tests/app/test_window.h"
+#include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 namespace {
@@ -19,19 +23,9 @@ CanMessage Message(std::uint16_t mode, std::uint32_t id, std::uint16_t rtr, std:
 
 const CanMessage kAnyMessage = Message(0, 0x123, 0, 2, {0x11, 0x22});
 
-QStringList RowTexts(int row) {
-  QStringList texts;
-  for (int column = 0; column < Form1->ListView1->columnCount(); ++column) {
-    const QTableWidgetItem* cell = Form1->ListView1->item(row, column);
-    texts << (cell ? cell->text() : QString("<no cell>"));
-  }
-  return texts;
-}
-
 QStringList Numbers() {
   QStringList numbers;
-  for (int row = 0; row < Form1->ListView1->rowCount(); ++row)
-    numbers << Form1->ListView1->item(row, 0)->text();
+  for (int row = 0; row < RowCount(); ++row) numbers << CellText(row, 0);
   return numbers;
 }
 
@@ -42,10 +36,10 @@ void AddRows(int count) {
 }
 
 // Rows that fit whole into the list's viewport.
-int FullyVisibleRows(const QTableWidget* list) { return list->viewport()->height() / list->rowHeight(0); }
+int FullyVisibleRows(const QTableView* list) { return list->viewport()->height() / list->rowHeight(0); }
 
-bool LastRowFullyVisible(const QTableWidget* list) {
-  const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
+bool LastRowFullyVisible(const QTableView* list) {
+  const QRect last = list->visualRect(list->model()->index(RowCount() - 1, 0));
   return list->viewport()->rect().contains(last);
 }
 
@@ -76,6 +70,14 @@ std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
     }
   }
   return {left, right};
+}
+
+// A widget rendered over the background it stands on in the window.
+QImage OverBackground(QWidget* widget) {
+  QImage image(widget->size(), QImage::Format_ARGB32);
+  image.fill(widget->palette().color(widget->backgroundRole()));
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
 }
 
 void ShowWindow() {
@@ -120,11 +122,12 @@ class TestReceivedList : public QObject {
     QFETCH(CanMessage, message);
     QFETCH(QStringList, cells);
     AddReceivedRow(message);
-    QCOMPARE(Form1->ListView1->rowCount(), 1);
+    QCOMPARE(RowCount(), 1);
     QCOMPARE(RowTexts(0), cells);
+    const QAbstractItemModel* rows = Form1->ListView1->model();
     for (int column = 0; column < cells.size(); ++column) {  // cells line up with their headers
-      const int header = Form1->ListView1->horizontalHeaderItem(column)->textAlignment();
-      QCOMPARE(Form1->ListView1->item(0, column)->textAlignment(), header);
+      const QVariant header = rows->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+      QCOMPARE(rows->index(0, column).data(Qt::TextAlignmentRole), header);
     }
   }
 
@@ -154,7 +157,7 @@ class TestReceivedList : public QObject {
 
   void clearBeforeAnyRowChangesNothing() {
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 0);
     AddReceivedRow(kAnyMessage);
@@ -172,11 +175,11 @@ class TestReceivedList : public QObject {
     QCOMPARE(COMOpen.load(), portOpen ? 1 : 0);
     AddRows(4);
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 1);
     Click(Form1->Button_Clear);  // again, harmlessly
-    QCOMPARE(Form1->ListView1->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     AddRows(2);
     QCOMPARE(Numbers(), (QStringList{"0", "1"}));
   }
@@ -186,20 +189,19 @@ class TestReceivedList : public QObject {
     AddRows(2);
     Form1->ListView1->setProperty("RowComplete", 0);
     Click(Form1->Button_Clear);
-    QCOMPARE(Form1->ListView1->rowCount(), 2);
+    QCOMPARE(RowCount(), 2);
     QCOMPARE(RecvCount, 2);
   }
 
   void the501stRowEmptiesTheList() {
     AddRows(kReceivedRowCap);
-    QTableWidget* list = Form1->ListView1;
-    QCOMPARE(list->rowCount(), 500);
-    QCOMPARE(list->item(0, 0)->text(), QString("0"));
-    QCOMPARE(list->item(499, 0)->text(), QString("499"));
+    QCOMPARE(RowCount(), 500);
+    QCOMPARE(CellText(0, 0), QString("0"));
+    QCOMPARE(CellText(499, 0), QString("499"));
     QCOMPARE(RecvCount, 500);
 
     AddReceivedRow(kAnyMessage);
-    QCOMPARE(list->rowCount(), 0);
+    QCOMPARE(RowCount(), 0);
     QCOMPARE(RecvCount, 0);
     QCOMPARE(RowComplete(), 1);
 
@@ -232,7 +234,7 @@ class TestReceivedList : public QObject {
     QFETCH(bool, eventsBetweenRows);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     QCOMPARE(list->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
     QScrollBar* bar = list->verticalScrollBar();
     AddReceivedRow(kAnyMessage);
@@ -265,7 +267,7 @@ class TestReceivedList : public QObject {
   // the whole view a moment later.
   void eachRowRepaintsOnlyItsOwnStrip() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddReceivedRow(kAnyMessage);
     AddRows(FullyVisibleRows(list) + 5);
     QTest::qWait(50);
@@ -286,15 +288,15 @@ class TestReceivedList : public QObject {
   // the left, the others centred; a blank data cell draws nothing.
   void cellTextIsDrawnAlignedLikeItsHeader() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
     QTest::qWait(20);
     const QImage image = list->viewport()->grab().toImage();
-    for (int column = 0; column < list->columnCount(); ++column) {
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
       const QRect cell = list->visualRect(list->model()->index(0, column));
       const auto [left, right] = InkColumns(image, cell);
       const QString at = QString("column %1").arg(column);
-      if (list->item(0, column)->text() == " ") {
+      if (CellText(0, column) == " ") {
         QVERIFY2(left < 0, qPrintable(at));
         continue;
       }
@@ -311,7 +313,7 @@ class TestReceivedList : public QObject {
   // the list has lost the focus.
   void selectedRowShowsTheSelectionColour() {
     ShowWindow();
-    QTableWidget* list = Form1->ListView1;
+    TReceivedListView* list = Form1->ListView1;
     AddRows(2);
     list->selectRow(1);
     Form1->Button_Clear->setFocus();
@@ -322,6 +324,116 @@ class TestReceivedList : public QObject {
     QCOMPARE(image.pixelColor(blankCell.center()), highlight);
     const QRect unselected = list->visualRect(list->model()->index(0, 12));
     QVERIFY(image.pixelColor(unselected.center()) != highlight);
+  }
+
+  // Scrolling row by row under a pointer that stays over the list asks
+  // nothing about the item under the pointer (on X11 that is a round trip to
+  // the server per row): with mouse tracking on, Qt's own view would report
+  // each newly entered item.
+  void scrollingUnderAStillPointerQueriesNoItem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    AddReceivedRow(kAnyMessage);
+    AddRows(FullyVisibleRows(list) + 2);
+    list->setMouseTracking(true);
+    QCursor::setPos(list->viewport()->mapToGlobal(list->viewport()->rect().center()));
+    QCoreApplication::processEvents();
+    QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFromGlobal(QCursor::pos())));
+    QSignalSpy entered(list, &QAbstractItemView::entered);
+    const int position = list->verticalScrollBar()->value();
+    AddRows(20);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->verticalScrollBar()->value(), position + 20);
+    QCOMPARE(entered.count(), 0);
+  }
+
+  // The cells look exactly as Qt's own delegate draws them, over more
+  // distinct texts than the shaped-text cache holds (8192: identifiers 0 to
+  // 9999, numbers, bytes): a cache that painted a wrong text would differ.
+  void cellsLookAsQtsOwnDelegateDrawsThem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QAbstractItemDelegate* ours = list->itemDelegate();
+    QStyledItemDelegate qts;
+    int compared = 0;
+    for (std::uint32_t id = 0; id < 10000; ++id) {
+      AddReceivedRow(Message(id % 2, id * 0x10001u, 0, static_cast<std::uint16_t>(id % 9),
+                             {std::uint8_t(id), std::uint8_t(id >> 8), 0xA5, 0x5A, 1, 2, 3, 4}));
+      if (id % 97 != 0) continue;
+      list->selectRow(RowCount() - 1);
+      const QImage drawnByOurs = list->viewport()->grab().toImage();
+      list->setItemDelegate(&qts);
+      const QImage drawnByQts = list->viewport()->grab().toImage();
+      list->setItemDelegate(ours);
+      QVERIFY2(drawnByOurs == drawnByQts, qPrintable(QString("identifier %1").arg(id)));
+      ++compared;
+    }
+    QVERIFY(compared > 100);
+  }
+
+  // The list's scroll bars, drawn from their last rendering while their look
+  // stays the same, look exactly as the application's style draws them, as
+  // rows move the slider and after the cap emptied the list.
+  void scrollBarsLookAsTheStyleDrawsThem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    for (const int rows : {1, 6, 7, 8, 30, 31, 200, 499, 500, 501, 502}) {
+      while (RecvCount + 1 < rows || (rows > kReceivedRowCap && RowCount() != rows - kReceivedRowCap - 1)) {
+        AddReceivedRow(kAnyMessage);
+        if (RowCount() == 0) break;
+      }
+      AddReceivedRow(kAnyMessage);
+      QCoreApplication::processEvents();
+      for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        if (!bar->isVisible()) continue;
+        const QImage ours = OverBackground(bar);
+        QStyle* cheap = bar->style();
+        bar->setStyle(QApplication::style());
+        const QImage plain = OverBackground(bar);
+        bar->setStyle(cheap);
+        const QString at =
+            QString("%1 rows, %2").arg(rows).arg(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+        QVERIFY2(ours == plain, qPrintable(at));
+      }
+    }
+  }
+
+  // ListView1 is named for a screen reader, and after a client has read every
+  // cell, Clear and the 501st row leave no stale cell behind (Qt reports each
+  // one with "QAccessibleTable::child: Invalid index").
+  void screenReaderReadsEveryCellThenClearAndCapLeaveNoStaleCell() {
+    ShowWindow();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Form1->ListView1);
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->text(QAccessible::Name), QString("Received CAN messages"));
+    QCOMPARE(table->role(), QAccessible::Table);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      warnings << text;
+    });
+    const auto readEveryCell = [&] {
+      QAccessibleTableInterface* cells = table->tableInterface();
+      for (int row = 0; row < cells->rowCount(); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+          if (QAccessibleInterface* cell = cells->cellAt(row, column)) cell->text(QAccessible::Name);
+      for (int child = 0; child < table->childCount(); ++child) table->child(child);
+    };
+    AddRows(40);
+    readEveryCell();
+    Click(Form1->Button_Clear);
+    QCoreApplication::processEvents();
+    readEveryCell();
+    AddRows(kReceivedRowCap);
+    readEveryCell();
+    AddReceivedRow(kAnyMessage);  // the 501st row empties the list
+    QCoreApplication::processEvents();
+    readEveryCell();
+    AddRows(3);
+    readEveryCell();
+    qInstallMessageHandler(previous);
+    QCOMPARE(table->tableInterface()->rowCount(), 3);
+    QVERIFY2(warnings.filter("Invalid index").isEmpty(), qPrintable(warnings.join('\n')));
   }
 
   // A screen reader finds the rows and the cells' texts.

@@ -1,24 +1,24 @@
 #pragma once
 
-// Reading the window's received list in the receive tests.
+// Reading the window's received list in tests, as the view's model shows it.
 
+#include <QAbstractItemModel>
 #include <QStringList>
-#include <QTableWidget>
 
 #include "app/Unit1.h"
 #include "can/can_message.h"
 
-inline int RowCount() { return Form1->ListView1->rowCount(); }
+inline int RowCount() { return Form1->ListView1->model()->rowCount(); }
 
 inline QString CellText(int row, int column) {
-  const QTableWidgetItem* cell = Form1->ListView1->item(row, column);
-  return cell ? cell->text() : QString("<no cell>");
+  const QModelIndex cell = Form1->ListView1->model()->index(row, column);
+  return cell.isValid() ? cell.data().toString() : QString("<no cell>");
 }
 
 // The texts of the row's cells, "No." first.
 inline QStringList RowTexts(int row) {
   QStringList texts;
-  for (int column = 0; column < Form1->ListView1->columnCount(); ++column) texts << CellText(row, column);
+  for (int column = 0; column < Form1->ListView1->model()->columnCount(); ++column) texts << CellText(row, column);
   return texts;
 }
 

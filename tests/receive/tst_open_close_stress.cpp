@@ -18,7 +18,7 @@ constexpr int kWaitMs = 10000;
 // list, each showing a line the adapter sent, every number above the one before.
 class RowChecker {
  public:
-  explicit RowChecker(QTableWidget* list) {
+  explicit RowChecker(QTableView* list) {
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list,
                      [this](const QModelIndex&, int first, int last) { inserted_ += last - first + 1; });
   }

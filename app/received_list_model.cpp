@@ -1,0 +1,56 @@
+#include "app/received_list_model.h"
+
+TReceivedListModel::TReceivedListModel(const Columns& columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columns) {}
+
+int TReceivedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+int TReceivedListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kReceivedColumns;
+}
+
+QVariant TReceivedListModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+  switch (role) {
+    case Qt::DisplayRole: {
+      const Row& row = rows_[static_cast<std::size_t>(index.row())];
+      return QString::fromStdString(ReceivedCellText(row.number, row.message, index.column()));
+    }
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(columns_[static_cast<std::size_t>(index.column())].alignment.toInt());
+    default:
+      return {};
+  }
+}
+
+QVariant TReceivedListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kReceivedColumns) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  const Column& column = columns_[static_cast<std::size_t>(section)];
+  switch (role) {
+    case Qt::DisplayRole:
+      return column.header;
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(column.alignment.toInt());
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TReceivedListModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void TReceivedListModel::Append(std::int32_t number, const CanMessage& message) {
+  beginInsertRows({}, count_, count_);
+  rows_[static_cast<std::size_t>(count_)] = Row{number, message};
+  ++count_;
+  endInsertRows();
+}
+
+void TReceivedListModel::Clear() {
+  beginResetModel();
+  count_ = 0;
+  endResetModel();
+}

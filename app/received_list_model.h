@@ -1,0 +1,52 @@
+#pragma once
+
+// The rows of the received list as a table model: each row keeps its number
+// and the decoded message; cell texts are formatted only when asked for (a
+// paint or a screen reader). Header texts and alignments are those of the
+// window description.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "can/can_message.h"
+#include "can/received_row.h"
+
+class TReceivedListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // Room for the cap's 500 rows and the 501st row that empties the list.
+  static constexpr int kMaxRows = 501;
+
+  struct Column {
+    QString header;
+    Qt::Alignment alignment;
+  };
+  using Columns = std::array<Column, kReceivedColumns>;
+
+  TReceivedListModel(const Columns& columns, QObject* parent);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Appends the row numbered `number` showing `message`. The list empties
+  // itself before it would exceed kMaxRows, so there is always room.
+  void Append(std::int32_t number, const CanMessage& message);
+  // Removes every row (a model reset: views and screen readers drop every cell at once).
+  void Clear();
+
+ private:
+  struct Row {
+    std::int32_t number;
+    CanMessage message;
+  };
+
+  Columns columns_;
+  std::array<Row, kMaxRows> rows_{};
+  int count_ = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// The received list's view: a table view over TReceivedListModel, built in
+// place of the table the window description holds (same name, place, size,
+// view settings, column headers, alignments and widths). It adds a row at
+// the cost of drawing that row's strip:
+//   - rows appended at the end need no layout pass and draw only their own
+//     strip (the list widens the scroll range itself); Qt's item views would
+//     lay out and repaint the whole viewport a moment after every row;
+//   - scrolling does not ask the window system where the pointer is (Qt's
+//     item views do on every move of the vertical scroll bar, to update the
+//     item under a pointer that stayed still: one round trip to the X server
+//     per row); the list shows no hover state and has no handler for it.
+
+#include <QTableView>
+
+class QTableWidget;
+class TReceivedListModel;
+
+class TReceivedListView : public QTableView {
+  Q_OBJECT
+
+ public:
+  // Takes the place of `described` (which is deleted) in its parent.
+  static TReceivedListView* Replace(QTableWidget* described);
+
+  TReceivedListModel* Rows() const { return rows_; }
+
+  void doItemsLayout() override;
+  void reset() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void verticalScrollbarValueChanged(int value) override;
+
+ private:
+  explicit TReceivedListView(QWidget* parent);
+
+  TReceivedListModel* rows_ = nullptr;
+  // What changed since the last layout: rows appended at the end, anything else.
+  bool rowsAppended_ = false;
+  bool otherChange_ = true;
+};
