@@ -1,7 +1,8 @@
 // Writes the program's icon into a hicolor icon theme tree:
 //   <root>/<N>x<N>/apps/<name>.png for each size, and <root>/scalable/apps/<name>.svg.
 // Usage: icon_export <icon.xpm> <root> <name>
-// The pixel art is enlarged by whole factors without smoothing; the SVG draws
+// The pixel art is enlarged by whole factors without smoothing (16 and 48 are
+// smoothed down from 32 and 64); the SVG draws
 // each run of equal pixels in a row as one rectangle.
 #include <QColor>
 #include <QDir>
@@ -12,13 +13,20 @@
 
 namespace {
 
-constexpr int kPngSizes[] = {16, 32, 64, 128, 256};
+constexpr int kPngSizes[] = {16, 32, 48, 64, 128, 256};
+
+// The icon at `size` pixels: enlarged by a whole factor without smoothing; a size that is no
+// whole multiple is smoothed down from the next whole enlargement.
+QImage Resized(const QImage& icon, int size) {
+  const int factor = size / icon.width() + (size % icon.width() == 0 ? 0 : 1);
+  const QImage enlarged = icon.scaled(icon.width() * factor, icon.height() * factor);
+  return enlarged.width() == size ? enlarged
+                                  : enlarged.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 bool WritePng(const QImage& icon, int size, const QString& root, const QString& name) {
   const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
-  const Qt::TransformationMode mode = size < icon.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
-  return QDir().mkpath(dir) &&
-         icon.scaled(size, size, Qt::IgnoreAspectRatio, mode).save(dir + "/" + name + ".png", "PNG");
+  return QDir().mkpath(dir) && Resized(icon, size).save(dir + "/" + name + ".png", "PNG");
 }
 
 bool WriteSvg(const QImage& icon, const QString& root, const QString& name) {

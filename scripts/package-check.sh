@@ -4,6 +4,13 @@
 #      what the set-up installed in this run, so the machine is as it was;
 #   2. `apt-get install ./<package>.deb` (no recommends) pulls every library it needs;
 #   3. the menu entry passes desktop-file-validate and its icon is there in every size;
+#      Debian's tools accept the package: `lintian -EvIL +pedantic` reports no error or warning
+#      but the maintainer's mail host (the project has no domain), the copyright file is
+#      machine-readable, changelog.gz is Debian's changelog compressed with gzip -9n, both
+#      programs have manual pages man reads without a warning, no maintainer script runs
+#      ldconfig (the library is private), the programs and the library are hardened (relro,
+#      bind-now, stack protector, fortify), the AppStream metainfo passes
+#      `appstreamcli validate --pedantic`, and the package recommends qt6-wayland;
 #   4. the installed console, under Xvfb on the installed simulated adapter, opens COM1,
 #      shows the frames received (rows appear in its table: compared with a screenshot
 #      taken before), sends a frame that the adapter records, and ends cleanly by Exit;
@@ -30,10 +37,12 @@ purge_new_packages() {  # purge_new_packages <list before>: purges what was inst
   [ -z "$new" ] || apt_get purge $new
 }
 # Every path under the directories packages install into; state and caches of dpkg, apt and
-# the check's own processes are left out.
+# the check's own processes are left out, and /etc/hosts, which netbase (pulled in by the check's
+# tools) writes where a minimal system has none, as the system's file that no purge takes away;
+# and empty directories, which the purge of an earlier package can leave and a later purge take.
 file_system() {
-  find /usr /etc /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache \
-    -o -path /var/log -o -path /var/tmp -o -path /var/backups -o -path "$PWD" \) -prune -o -print 2>/dev/null | sort
+  find /usr /etc /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /etc/hosts \
+    -o -path /var/log -o -path /var/tmp -o -path /var/backups -o -path "$PWD" \) -prune -o \( -type d -empty \) -o -print 2>/dev/null | sort
 }
 
 # The GUI part, run inside Xvfb: <console> <simulator> <output directory>.
@@ -136,17 +145,63 @@ libuart=$(dpkg -L "$package" | grep '/libuart\.so')
 say "every library of the console, the simulator and Qt's X11 plugin resolves; libuart.so is private in /usr/lib/$package"
 
 # 3. The menu entry and its icon (the check's tools are installed only now, after the libraries were checked).
-apt_get install --no-install-recommends xvfb xauth x11-utils xdotool imagemagick desktop-file-utils
+apt_get install --no-install-recommends xvfb xauth x11-utils xdotool imagemagick desktop-file-utils \
+  lintian appstream man-db binutils
 entry=/usr/share/applications/$package.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 grep -qx "Exec=$package" "$entry" || fail "the entry does not start $package"
-for size in 16 32 64 128 256; do
+for size in 16 32 48 64 128 256; do
   png=/usr/share/icons/hicolor/${size}x${size}/apps/$package.png
   [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "${size}x${size}" ] || fail "$png is not a ${size}x${size} picture"
 done
 svg=/usr/share/icons/hicolor/scalable/apps/$package.svg
 grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "$svg is not an SVG picture"
-say "desktop-file-validate passes on $entry; icons in hicolor at 16 to 256 pixels and scalable"
+say "desktop-file-validate passes on $entry; icons in hicolor at 16 to 256 pixels (48 among them) and scalable"
+
+# Debian's tools on the package file and what it installed.
+lintian_log=$out/lintian.txt
+# Its exit status mixes tags found with failures of its own (2 for both in Debian 12's): its words tell.
+lintian -EvIL +pedantic "$deb" > "$lintian_log" 2>&1 || true
+sed 's/^/  /' "$lintian_log"
+! grep -qE 'Skipping |not a readable file|No packages selected|internal error' "$lintian_log" \
+  || fail "lintian did not check the package ($lintian_log)"
+# The maintainer's address (and so the changelog's) is on a host of no real domain: those two tags may stay.
+complaints=$(grep -E '^[EW]: ' "$lintian_log" | grep -vE ': bogus-mail-host(-in-debian-changelog)? ' || true)
+[ -z "$complaints" ] || fail "lintian reports errors or warnings: $complaints"
+doc=/usr/share/doc/$package
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "$doc/copyright is not in the machine-readable format"
+grep -qx 'License: Expat' "$doc/copyright" || fail "$doc/copyright names no MIT (Expat) licence"
+version=$(dpkg-query -W -f='${Version}' "$package")
+gzip -t "$doc/changelog.gz" || fail "$doc/changelog.gz is not gzip"
+[ "$(od -An -tu1 -j4 -N4 "$doc/changelog.gz" | tr -s ' ')" = " 0 0 0 0" ] || fail "$doc/changelog.gz holds a time stamp (not gzip -n)"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q "^$package ($version) " || fail "$doc/changelog.gz does not begin with version $version"
+for program in can-adapter-console can-adapter-simulator; do
+  page=/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no manual page $page"
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns on $page: $warnings"
+done
+rm -rf "$out/control" && dpkg-deb --control "$deb" "$out/control"
+! grep -l ldconfig "$out/control"/* || fail "a maintainer script runs ldconfig"
+fortified=()
+for binary in "$console" /usr/bin/can-adapter-simulator "$libuart"; do
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$binary has no relro"
+  readelf -dW "$binary" | grep -qE 'FLAGS.*\b(BIND_NOW|NOW)\b' || fail "$binary is not linked with bind-now"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<< "$symbols" || fail "$binary has no stack protector"
+  # Fortify replaces only the calls whose buffer sizes the compiler knows: not every program has one.
+  if grep -qE '__[a-z0-9_]+_chk\b' <<< "$symbols"; then fortified+=("$(basename "$binary")"); fi
+done
+[ "${#fortified[@]}" -gt 0 ] || fail "no program of the package calls a fortified function: built without _FORTIFY_SOURCE?"
+metainfo=$(dpkg -L "$package" | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') || fail "no AppStream metainfo"
+appstreamcli validate --pedantic --no-net "$metainfo" | sed 's/^/  /' || fail "appstreamcli validate --pedantic $metainfo"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw qt6-wayland <<< "$recommends" || fail "the package does not recommend qt6-wayland (Recommends: $recommends)"
+say "lintian: no error or warning but the maintainer's mail host ($lintian_log); copyright machine-readable;" \
+  "changelog.gz of $version; manual pages read without warnings; no ldconfig; relro, bind-now and stack" \
+  "protector in all, fortified calls in ${fortified[*]}; AppStream valid;" \
+  "Recommends: $recommends"
 
 # 4. The console, started from its installed path.
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-xvfb "$console" /usr/bin/can-adapter-simulator "$out"
@@ -159,7 +214,8 @@ apt_get remove "$package"
 while IFS= read -r path; do
   if [ -e "$path" ] || [ -L "$path" ]; then fail "apt-get remove left $path behind"; fi
 done < "$out/package-files.txt"
-apt_get purge "$package"
+# A package without conffiles or a postrm is forgotten by dpkg on removal already: purge what is left.
+if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then apt_get purge "$package"; fi
 dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]' && fail "$package is still known to dpkg"
 found=$(find /usr /etc /opt /var -xdev -name "*can-adapter*" -not -path "$PWD/*" 2>/dev/null | head -n 5)
 [ -z "$found" ] || fail "files named after the package are still there: $found"

@@ -13,6 +13,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/form_description.h"
+#include "platform/gui/screen_placement.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ void TForm::AdoptWindowSettings() {
   setFont(font);
   client_->setFont(font);
   outerSize_ = client_->size();
-  move(client_->property("screenPosition").toPoint());
+  const QPoint stored = client_->property("screenPosition").toPoint();
+  move(PlaceWithin(AvailableAreaAt(stored), stored, outerSize_));
   resize(outerSize_);
 }
 

@@ -6,7 +6,10 @@
 // The description's top widget gives the caption, the font (family, and the
 // dynamic property fontPixelSize for a size in pixels), the position on the
 // screen (dynamic property screenPosition) and, as its size, the outer size of
-// the window, frame included wherever the window system reports a frame.
+// the window, frame included wherever the window system reports a frame. Where
+// the stored position would put part of the window outside the screen's
+// available area, the window is moved in so that all of it shows
+// (screen_placement.h); its size stays.
 // Every control keeps the bounds the description gives it, anchored to the
 // top-left corner of its parent. While loading, the controls get the behaviour
 // the console's windows expect:

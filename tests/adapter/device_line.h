@@ -15,16 +15,13 @@ struct DeviceLine {
 };
 
 #ifndef _WIN32
-inline DeviceLine LineOf(const termios& device) {
-  struct Speed {
-    speed_t code;
-    int baud;
-  };
-  static constexpr Speed kSpeeds[] = {{B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-                                      {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+// The settings of a terminal whose flags are `device` and whose output speed is `speed` bits per
+// second (line_speed.h).
+inline DeviceLine LineOf(const termios& device, long speed) {
+  static constexpr int kSpeeds[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
   DeviceLine line;
-  for (const Speed& speed : kSpeeds) {
-    if (speed.code == cfgetospeed(&device)) line.baud = speed.baud;
+  for (const int baud : kSpeeds) {
+    if (baud == speed) line.baud = baud;
   }
   line.twoStopBits = (device.c_cflag & CSTOPB) != 0;
   line.raw = (device.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (device.c_oflag & OPOST) == 0;

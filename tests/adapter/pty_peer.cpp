@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "simulator/pseudo_terminal.h"
+#include "tests/adapter/line_speed.h"
 
 namespace test {
 namespace {
@@ -38,8 +39,13 @@ struct PtyPeer::Link {
   }
 };
 
-PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>()) {
-  setenv(("UART_COM" + std::to_string(port)).c_str(), SlavePath().c_str(), 1);
+PtyPeer::PtyPeer(int port, EnvironmentSetter setEnvironment) : link_(std::make_unique<Link>()) {
+  const std::string name = "UART_COM" + std::to_string(port);
+  if (setEnvironment != nullptr) {
+    setEnvironment(name.c_str(), SlavePath().c_str());
+  } else {
+    setenv(name.c_str(), SlavePath().c_str(), 1);
+  }
 }
 
 PtyPeer::~PtyPeer() { link_->StopLoopback(); }
@@ -109,7 +115,7 @@ bool PtyPeer::WaitSlaveDrained(std::chrono::milliseconds timeout) {
 DeviceLine PtyPeer::Line() {
   termios device{};
   if (tcgetattr(Slave(), &device) != 0) throw std::runtime_error("tcgetattr on pty slave failed");
-  return LineOf(device);
+  return LineOf(device, OutputSpeed(Slave()));
 }
 
 void PtyPeer::StartLoopback() {

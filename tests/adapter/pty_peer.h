@@ -20,7 +20,11 @@ using std::chrono_literals::operator""s;
 // and the registry names it as COM<port>.
 class PtyPeer {
  public:
-  explicit PtyPeer(int port);
+  // How the slave is named on Linux: `setEnvironment(name, value)` sets UART_COM<port>; setenv when
+  // none is given. A QtTest program passes SetEnvironmentLocked (tests/app/console_test_main.h):
+  // QtTest's watchdog thread reads the environment meanwhile. Under wine the registry names it.
+  using EnvironmentSetter = void (*)(const char* name, const char* value);
+  explicit PtyPeer(int port, EnvironmentSetter setEnvironment = nullptr);
   ~PtyPeer();
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;

@@ -2,6 +2,7 @@
 
 // Helpers shared by the window tests.
 
+#include <QByteArray>
 #include <QString>
 #include <QTest>
 #include <vector>
@@ -17,6 +18,10 @@
     TestObject test;                        \
     return QTest::qExec(&test, argc, argv); \
   }
+
+// Sets an environment variable under Qt's environment lock. QtTest's watchdog thread reads the
+// environment while the tests run, so a test sets it this way, never with setenv.
+inline void SetEnvironmentLocked(const char* name, const char* value) { qputenv(name, QByteArray(value)); }
 
 struct ShownDialog {
   DialogKind kind;

@@ -62,8 +62,8 @@ class TestConsolePty : public QObject {
   void init() {
     QVERIFY(!terminal.SlavePath().empty());
     QVERIFY(!terminal.SlaveOpen());
-    setenv("UART_COM1", terminal.SlavePath().c_str(), 1);
-    setenv("UART_COM2", "/nonexistent/serial-device", 1);
+    SetEnvironmentLocked("UART_COM1", terminal.SlavePath().c_str());
+    SetEnvironmentLocked("UART_COM2", "/nonexistent/serial-device");
     QVERIFY(CreateTestWindow(dialogs));
   }
 

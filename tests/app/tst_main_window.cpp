@@ -1,13 +1,18 @@
 // The main window on the real widgets, with the serial library replaced by the
 // recording stand-in.
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "adapter/uart.h"
 #include "app/received_list.h"
@@ -193,6 +198,77 @@ class TestMainWindow : public QObject {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QCOMPARE(Form1->frameGeometry(), QRect(152, 102, 747, 569));
+  }
+
+  // Shown on the screen the offscreen platform was given for this run (tests/app/screens): at the
+  // stored place where the whole window fits there, else moved in just far enough, at its size.
+  void windowShowsWhollyOnItsScreen() {
+    struct Placement {
+      QRect available;
+      QPoint topLeft;
+    };
+    const Placement placements[] = {
+        {{0, 0, 1920, 1080}, {152, 102}},  // a desktop: the stored place
+        {{0, 0, 1097, 617}, {152, 48}},    // 1920 x 1080 at a scale of 1.75: moved up
+        {{0, 0, 800, 600}, {53, 31}},      // a small screen: moved up and left
+        {{1920, 0, 1024, 768}, {1920, 102}},  // a second screen beside: the stored place is on none
+    };
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    const QRect available = Form1->screen()->availableGeometry();
+    const auto placement = std::find_if(std::begin(placements), std::end(placements),
+                                        [&](const Placement& known) { return known.available == available; });
+    QVERIFY2(placement != std::end(placements),
+             qPrintable(QString("no placement known for a screen of %1 x %2 at %3, %4")
+                            .arg(available.width()).arg(available.height()).arg(available.x()).arg(available.y())));
+    QCOMPARE(Form1->frameGeometry(), QRect(placement->topLeft, QSize(747, 569)));
+    QVERIFY(available.contains(Form1->frameGeometry()));
+  }
+
+  // A screen reader names each edit field by its own label, and finds each setting box labelled by
+  // its own: no field is left to the group's title alone.
+  void fieldIsNamedByItsLabel_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Combo_COMPort", "Label1"}, {"Combo_COMBaud", "Label2"}, {"Combo_COMData", "Label15"},
+        {"Combo_COMParity", "Label16"}, {"Combo_COMStop", "Label17"}, {"Edit_MsgID", "Label3"},
+        {"Edit_MODE", "Label4"}, {"Edit_RTR", "Label13"}, {"Edit_DLC", "Label14"}};
+    for (const auto& [field, label] : pairs) QTest::newRow(field) << field << label;
+    for (int i = 0; i < 8; ++i) {
+      const QString field = QString("Edit_D%1").arg(i);
+      QTest::newRow(qPrintable(field)) << field << QString("Label%1").arg(5 + i);
+    }
+  }
+  void fieldIsNamedByItsLabel() {
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QWidget* fieldWidget = Form1->findChild<QWidget*>(field);
+    auto* labelWidget = Form1->findChild<QLabel*>(label);
+    QVERIFY(fieldWidget && labelWidget);
+    QAccessibleInterface* fieldAccess = QAccessible::queryAccessibleInterface(fieldWidget);
+    QAccessibleInterface* labelAccess = QAccessible::queryAccessibleInterface(labelWidget);
+    QVERIFY(fieldAccess && labelAccess);
+
+    QStringList labelledBy;  // the labels among what labels the field (its group box may be there too)
+    for (const auto& [other, relation] : fieldAccess->relations(QAccessible::Label)) {
+      if (other->role() == QAccessible::StaticText) labelledBy << other->object()->objectName();
+    }
+    QCOMPARE(labelledBy, QStringList{label});
+    QStringList labels;
+    for (const auto& [other, relation] : labelAccess->relations(QAccessible::Labelled)) {
+      labels << other->object()->objectName();
+    }
+    QCOMPARE(labels, QStringList{field});
+    if (qobject_cast<QLineEdit*>(fieldWidget)) {
+      QCOMPARE(fieldAccess->text(QAccessible::Name), labelWidget->text());
+    }
+  }
+
+  void rawTextFieldHasItsOwnName() {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(Form1->SendEdit);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), QString("Raw text"));
   }
 
   void listViewStartsAsDescribed() {

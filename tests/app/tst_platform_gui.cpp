@@ -1,11 +1,12 @@
 // The application object's event loop: what an event handler lets escape is
-// shown, and the loop goes on.
+// shown, and the loop goes on. Where a window goes on a screen's available area.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <functional>
 #include <stdexcept>
 
+#include "platform/gui/screen_placement.h"
 #include "tests/app/console_test_main.h"
 
 namespace {
@@ -57,6 +58,30 @@ class TestPlatformGui : public QObject {
       QCOMPARE(dialog.kind, DialogKind::Error);
       QCOMPARE(dialog.text, shown);
     }
+  }
+
+  void windowIsPlacedWhollyWithinTheArea_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");
+    const QRect desktop(0, 0, 1920, 1080);
+    QTest::newRow("fits: stays") << desktop << QPoint(152, 102) << QPoint(152, 102);
+    QTest::newRow("fits exactly at the far corner") << desktop << QPoint(1173, 511) << QPoint(1173, 511);
+    QTest::newRow("past the bottom: moved up") << QRect(0, 0, 1097, 617) << QPoint(152, 102) << QPoint(152, 48);
+    QTest::newRow("past the right: moved left") << QRect(0, 0, 800, 1080) << QPoint(152, 102) << QPoint(53, 102);
+    QTest::newRow("above a top panel: moved down") << QRect(0, 120, 1920, 960) << QPoint(152, 102)
+                                                   << QPoint(152, 120);
+    QTest::newRow("left of a second screen: moved right") << QRect(1920, 0, 1024, 768) << QPoint(152, 102)
+                                                          << QPoint(1920, 102);
+    QTest::newRow("larger than the area: top-left corner inside") << QRect(10, 20, 640, 480) << QPoint(152, 102)
+                                                                  << QPoint(10, 20);
+    QTest::newRow("no screen: stays") << QRect() << QPoint(152, 102) << QPoint(152, 102);
+  }
+  void windowIsPlacedWhollyWithinTheArea() {
+    QFETCH(QRect, available);
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    QCOMPARE(PlaceWithin(available, stored, QSize(747, 569)), placed);
   }
 };
 

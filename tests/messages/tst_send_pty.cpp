@@ -38,7 +38,7 @@ class TestSendPty : public QObject {
 
  private slots:
   void init() {
-    setenv("UART_COM1", adapter.SlavePath().c_str(), 1);
+    SetEnvironmentLocked("UART_COM1", adapter.SlavePath().c_str());
     QVERIFY(CreateTestWindow(dialogs));
     Click(Form1->Button_OpenCOM);
     QVERIFY2(dialogs.shown.empty(), dialogs.shown.empty() ? "" : qPrintable(dialogs.shown[0].text));

@@ -19,7 +19,7 @@ class ReceiveSetting {
   // For init(): false when no window came.
   [[nodiscard]] bool SetUpReceive() {
     RecvCount = 0;  // as at program start
-    adapter = std::make_unique<test::PtyPeer>(kPort);
+    adapter = std::make_unique<test::PtyPeer>(kPort, SetEnvironmentLocked);
     pollsOutsideOpenPortBefore_ = uart_call_probe::PollsOutsideOpenPort();
     return CreateTestWindow(dialogs);
   }

@@ -186,7 +186,7 @@ class TestReceivePty : public QObject, private ReceiveSetting {
     QVERIFY(Form1->Button_OpenCOM->isEnabled());
     QVERIFY(!RecvThread);
 
-    adapter = std::make_unique<test::PtyPeer>(kPort);  // plugged in again
+    adapter = std::make_unique<test::PtyPeer>(kPort, SetEnvironmentLocked);  // plugged in again
     Click(Form1->Button_OpenCOM);
     QVERIFY(dialogs.shown.empty());
     QCOMPARE(COMOpen.load(), 1);

@@ -89,7 +89,7 @@ struct PtyPeer::Link {
   }
 };
 
-PtyPeer::PtyPeer(int port) : link_(std::make_unique<Link>(Link{port, ""})) { link_->pty = link_->Ask("renew"); }
+PtyPeer::PtyPeer(int port, EnvironmentSetter) : link_(std::make_unique<Link>(Link{port, ""})) { link_->pty = link_->Ask("renew"); }
 
 PtyPeer::~PtyPeer() {
   try {
