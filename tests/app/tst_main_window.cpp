@@ -520,7 +520,7 @@ class TestMainWindow : public QObject {
         << "The window description \"TFORM1\" has no QPushButton named \"Button_Clear\"";
     QTest::newRow("list of another kind")
         << ReadFormDescriptionResource("TFORM1").replace("class=\"QTableWidget\"", "class=\"QListWidget\"")
-        << "The window description \"TFORM1\" has no QTableWidget named \"ListView1\"";
+        << "The window description \"TFORM1\" cannot be read: line 281: unsupported widget class QListWidget";
     QTest::newRow("not a description")
         << QByteArray("<ui version=\"4.0\"><widget") << "The window description \"TFORM1\" cannot be read";
   }
