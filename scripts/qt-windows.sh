@@ -4,18 +4,40 @@
 # version as the host's Qt, with the project's mingw-w64 toolchain. Built once
 # per machine and kept in a cache outside the clone, keyed by the Qt version
 # and a hash of this recipe; later calls only print where it is.
-# Usage: scripts/qt-windows.sh        prints the Qt prefix on its last line
+# Usage: scripts/qt-windows.sh    prints the Qt prefix on stdout, progress on stderr
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+exec 3>&1 1>&2
+
+# Everything the console does not use is off. Debian's tarball has no
+# wintab.h (tablet events); DirectWrite 3 keeps qwindows.dll from linking in
+# 6.4; Debian's cross patch turns on androiddeployqt and qmake. OpenGL stays
+# on: without it qwindows.dll does not compile in 6.4 (qwindowswindow.cpp).
+features_off=(
+  tabletevent directwrite3 androiddeployqt qmake
+  dbus sql network printsupport concurrent xml vulkan icu zstd jpeg gif
+)
+configure_args=(
+  -G Ninja
+  -DCONSOLE_MINGW_SHARED_RUNTIME=ON
+  -DCMAKE_BUILD_TYPE=Release
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DBUILD_SHARED_LIBS=ON
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DFEATURE_testlib=ON
+)
+for f in "${features_off[@]}"; do configure_args+=("-DFEATURE_$f=OFF"); done
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-recipe_hash=$(cat scripts/qt-windows.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-12)
+recipe_hash=$( (printf '%s\n' "${configure_args[@]}"; cat cmake/mingw-w64-x86_64.cmake) | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/can-adapter-console/qt-windows/${qt_version//[:+~]/_}-$recipe_hash
 prefix=$cache/qt
 if [ -f "$cache/complete" ]; then
   echo "qt-windows: cached in $prefix"
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 echo "qt-windows: building Qt $qt_version for Windows into $prefix"
@@ -55,31 +77,11 @@ apt-get "${apt_options[@]}" -q update
 source_dir=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
 [ -n "$source_dir" ] || { echo "qt-windows: no source unpacked" >&2; exit 1; }
 
-# Everything the console does not use is off. Debian's tarball has no
-# wintab.h (tablet events); DirectWrite 3 keeps qwindows.dll from linking in
-# 6.4; Debian's cross patch turns on androiddeployqt and qmake.
-features_off=(
-  tabletevent directwrite3 androiddeployqt qmake
-  opengl dbus sql network printsupport concurrent xml vulkan icu zstd jpeg gif
-)
-configure_args=(
-  -G Ninja
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-  -DCONSOLE_MINGW_EXTRA_ROOT="$prefix"
-  -DCONSOLE_MINGW_SHARED_RUNTIME=ON
-  -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-  -DQT_HOST_PATH=/usr
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  -DBUILD_SHARED_LIBS=ON
-  -DQT_BUILD_EXAMPLES=OFF
-  -DQT_BUILD_TESTS=OFF
-  -DFEATURE_testlib=ON
-)
-for f in "${features_off[@]}"; do configure_args+=("-DFEATURE_$f=OFF"); done
 
 start=$(date +%s)
-cmake -S "$source_dir" -B "$work/build" "${configure_args[@]}" > "$cache/configure.log" 2>&1 ||
+cmake -S "$source_dir" -B "$work/build" "${configure_args[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCONSOLE_MINGW_EXTRA_ROOT="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" > "$cache/configure.log" 2>&1 ||
   { tail -n 60 "$cache/configure.log"; exit 1; }
 cmake --build "$work/build" --parallel "$(nproc)" > "$cache/build.log" 2>&1 ||
   { grep -E -m 20 -B2 -A8 'error|FAILED' "$cache/build.log"; exit 1; }
@@ -93,4 +95,4 @@ echo "$qt_version" > "$prefix/debian-version"
 rm -rf "$work"
 echo "qt-windows: built in $(( $(date +%s) - start )) s"
 touch "$cache/complete"
-echo "$prefix"
+echo "$prefix" >&3

@@ -14,6 +14,9 @@ packages=(
 )
 # Qt's UiTools needs OpenGLWidgets, which Debian's qt6-tools-dev does not pull.
 packages+=(libqt6opengl6-dev)
+# The Windows build (scripts/build.sh windows): Qt for Windows from its source with
+# ninja, the NSIS installer, and xdotool to drive the packed console under wine.
+packages+=(ninja-build nsis xdotool)
 # The Debian package (cpack -G DEB): dpkg-shlibdeps computes its dependencies, file finds its programs.
 packages+=(dpkg-dev file)
 
