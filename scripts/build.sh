@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the project into build/<name>.
 # Usage: [BUILD_TARGETS="a b"] scripts/build.sh <name> [cmake options...]
-# "windows" is the Windows cross-build: Qt for Windows first (scripts/qt-windows.sh,
-# cached), then the whole project, packed as a zip and an installer (build/windows/).
+# "windows" is the Windows cross-build: the machine's set-up, Qt for Windows
+# (scripts/qt-windows.sh, cached), then the whole project, packed as a zip and an
+# installer (build/windows/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1; shift
 if [ "$name" = windows ]; then
+  scripts/setup.sh
   qt=$(scripts/qt-windows.sh)
   set -- -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCONSOLE_MINGW_SHARED_RUNTIME=ON \
     -DCONSOLE_MINGW_EXTRA_ROOT="$qt" -DCMAKE_PREFIX_PATH="$qt" \
