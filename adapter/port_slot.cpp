@@ -24,29 +24,32 @@ void PortSlot::Leave() {
 }
 
 std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& settings) {
-  bool startWithCr = false;
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Closed) return UART_ERR_BUSY;
     state_ = State::Opening;
-    startWithCr = lineCut_;
   }
   std::uint16_t code = UART_ERR_IO;
+  std::uint16_t refused = UnexpressibleSetting(settings);
   std::unique_ptr<SerialPort> port;
   try {
     std::unique_ptr<SerialDevice> opened;
-    code = OpenSerialDevice(device, settings, opened);
-    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened), startWithCr);
+    if (refused != UART_SETTING_UNKNOWN) {
+      code = UART_ERR_UNSUPPORTED;
+    } else if (device.empty()) {  // no device was found for the port
+      code = UART_ERR_NO_DEVICE;
+    } else {
+      code = OpenSerialDevice(device, settings, opened, refused);
+    }
+    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened));
   } catch (...) {  // no memory or no thread: the port stays closed
     code = UART_ERR_IO;
   }
 
   std::lock_guard lock(mutex_);
+  refusedSetting_ = code == UART_ERR_UNSUPPORTED ? refused : std::uint16_t{UART_SETTING_UNKNOWN};
   port_ = std::move(port);
-  if (port_) {
-    droppedAtClose_ = 0;
-    lineCut_ = false;
-  }
+  if (port_) droppedAtClose_ = 0;
   state_ = port_ ? State::Open : State::Closed;
   return code;
 }
@@ -59,14 +62,18 @@ std::uint16_t PortSlot::Close() {
   droppedAtClose_ = port_->DroppedLines();
   std::unique_ptr<SerialPort> closing = std::move(port_);
   lock.unlock();
-  const bool lineCut = closing->Shutdown();
+  closing->Shutdown();
   const std::uint64_t dropped = closing->DroppedLines();
   closing.reset();  // closes the device, and so releases its lock, before the slot reads closed
   lock.lock();
   droppedAtClose_ = dropped;
-  lineCut_ = lineCut;
   state_ = State::Closed;
   return UART_OK;
+}
+
+std::uint16_t PortSlot::RefusedSetting() {
+  std::lock_guard lock(mutex_);
+  return refusedSetting_;
 }
 
 std::uint64_t PortSlot::DroppedLines() {

@@ -17,8 +17,7 @@ namespace adapter {
 // running users have left, and only then closes the descriptor. So no call
 // ever touches a closed or reused descriptor, whatever thread it runs on, and
 // a call on a port that is not open fails at once. Users are short: no call
-// on the open port waits for the device. When a close had to give up a line
-// part-way, the next open's first line starts with a CR.
+// on the open port waits for the device.
 class PortSlot {
  public:
   // A call on the open port, or nothing (false) when the port is not open.
@@ -37,14 +36,18 @@ class PortSlot {
     SerialPort* port_;
   };
 
-  // UART_ERR_BUSY unless the slot is closed; otherwise OpenSerialDevice's
-  // code, or UART_ERR_IO when memory or a thread was not to be had. Never
-  // throws; a failed open leaves the slot closed.
+  // UART_ERR_BUSY unless the slot is closed; UART_ERR_UNSUPPORTED for
+  // settings no device can take; UART_ERR_NO_DEVICE for an empty `device`
+  // (none found for the port); otherwise OpenSerialDevice's code, or
+  // UART_ERR_IO when memory or a thread was not to be had. Never throws; a
+  // failed open leaves the slot closed.
   std::uint16_t Open(const std::string& device, const LineSettings& settings);
   // UART_OK, or UART_ERR_NOT_OPEN when the port is not open.
   std::uint16_t Close();
   // Lines dropped since the last open: counted live while open, kept after close.
   std::uint64_t DroppedLines();
+  // The UART_SETTING_* that made the last open answer UART_ERR_UNSUPPORTED, else UART_SETTING_UNKNOWN.
+  std::uint16_t RefusedSetting();
 
  private:
   enum class State { Closed, Opening, Open, Closing };
@@ -58,7 +61,7 @@ class PortSlot {
   int users_ = 0;
   std::unique_ptr<SerialPort> port_;
   std::uint64_t droppedAtClose_ = 0;
-  bool lineCut_ = false;  // the last close left part of a line at the adapter
+  std::uint16_t refusedSetting_ = 0;
 };
 
 }  // namespace adapter

@@ -45,9 +45,8 @@ class SerialDevice {
   virtual DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) = 0;
 
   // Gives output the device still holds at most `timeout` to leave, then
-  // discards the rest; true when something was discarded. A close that follows
-  // then never waits for a stuck line.
-  virtual bool SettleOutput(std::chrono::milliseconds timeout) = 0;
+  // discards the rest. A close that follows then never waits for a stuck line.
+  virtual void SettleOutput(std::chrono::milliseconds timeout) = 0;
 
   // Wakes a Read or Write that waits, now and for ever after: from then on
   // both answer Interrupted at once. Used at close.
@@ -57,14 +56,20 @@ class SerialDevice {
 // Opens `device` as a serial line with `settings`, exclusively, and gives
 // UART_OK with the open device in `opened`, or a code (uart.h) with `opened`
 // left empty. Settings the device does not take are refused
-// (UART_ERR_UNSUPPORTED), never replaced; nothing received before the open
-// is read. Implemented once per operating system.
-std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
-                               std::unique_ptr<SerialDevice>& opened);
-
-// The device of COM<port> (port 1..9), read at every open. Implemented once
+// (UART_ERR_UNSUPPORTED, with the UART_SETTING_* it refused in `refused`),
+// never replaced; nothing received before the open is read. Implemented once
 // per operating system.
-std::string ResolvePortDevice(int port);
+std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
+                               std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused);
+
+// What COM<port> (port 1..9) stands for, resolved at every open.
+struct PortDevice {
+  std::string path;        // the device to open; empty when none was found for the port
+  std::size_t found = 0;   // serial devices the search found (POSIX; 0 on Windows)
+};
+
+// The device of COM<port>. Implemented once per operating system.
+PortDevice ResolvePortDevice(int port);
 
 // Names the calling thread (at most 15 characters), as tools that list
 // threads show it. Implemented once per operating system.

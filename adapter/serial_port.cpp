@@ -21,8 +21,7 @@ constexpr char kLineTerminator = '\r';
 
 }  // namespace
 
-SerialPort::SerialPort(std::unique_ptr<SerialDevice> device, bool startWithCr)
-    : device_(std::move(device)), startWithCr_(startWithCr) {
+SerialPort::SerialPort(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {
   reader_ = std::thread([this] { ReadUntilStopped(); });
   try {
     writer_ = std::thread([this] { WriteUntilStopped(); });
@@ -35,8 +34,8 @@ SerialPort::SerialPort(std::unique_ptr<SerialDevice> device, bool startWithCr)
 
 SerialPort::~SerialPort() { Shutdown(); }
 
-bool SerialPort::Shutdown() {
-  if (!writer_.joinable()) return lineCut_;
+void SerialPort::Shutdown() {
+  if (!writer_.joinable()) return;
   const Clock::time_point deadline = Clock::now() + kCloseSettleTimeout;
   {
     std::unique_lock lock(sendMutex_);
@@ -48,9 +47,7 @@ bool SerialPort::Shutdown() {
   reader_.join();
   writer_.join();
   const auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), 0ms);
-  std::lock_guard lock(sendMutex_);
-  if (!disconnected_.load() && device_->SettleOutput(left)) lineCut_ = true;
-  return lineCut_;
+  if (!disconnected_.load()) device_->SettleOutput(left);
 }
 
 void SerialPort::ReadUntilStopped() {
@@ -95,7 +92,6 @@ void SerialPort::WriteUntilStopped() {
     lineInHand_ = false;
     queuedBytes_ -= line.size();
     if (status != DeviceStatus::Ok) {  // close, hang-up or failure: what is queued is discarded
-      lineCut_ = lineCut_ || sent > 0;
       if (status == DeviceStatus::Disconnected) disconnected_.store(true);
       if (status == DeviceStatus::Failed) sendFailed_ = true;
       queue_.clear();

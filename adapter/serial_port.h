@@ -29,10 +29,10 @@ namespace adapter {
 // PortSlot makes sure no call is running when the object is destroyed.
 class SerialPort {
  public:
-  // Starts the reader and the writer. With `startWithCr`, the first line sent
-  // begins with a CR, ending whatever part of a line an earlier close left at
-  // the adapter.
-  SerialPort(std::unique_ptr<SerialDevice> device, bool startWithCr);
+  // Starts the reader and the writer. The first line sent begins with a CR,
+  // ending whatever part of a line an earlier close, program, port number or
+  // device left at the adapter.
+  explicit SerialPort(std::unique_ptr<SerialDevice> device);
   // Shuts down (see Shutdown) and closes the device.
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
@@ -56,9 +56,8 @@ class SerialPort {
   std::uint64_t DroppedLines();
 
   // Gives queued output up to 100 ms in all to leave, then
-  // discards the rest and stops both threads. True when part of a line may
-  // have been left at the adapter without its CR. Idempotent.
-  bool Shutdown();
+  // discards the rest and stops both threads. Idempotent.
+  void Shutdown();
 
  private:
   void ReadUntilStopped();
@@ -79,8 +78,7 @@ class SerialPort {
   std::deque<std::string> queue_;      // guarded by sendMutex_
   std::size_t queuedBytes_ = 0;        // of queue_ and the line in hand; guarded by sendMutex_
   bool lineInHand_ = false;            // guarded by sendMutex_
-  bool startWithCr_;                   // guarded by sendMutex_
-  bool lineCut_ = false;               // guarded by sendMutex_
+  bool startWithCr_ = true;            // guarded by sendMutex_
   bool sendFailed_ = false;            // guarded by sendMutex_
   bool stopping_ = false;              // guarded by sendMutex_
 

@@ -3,7 +3,10 @@
 // answers UART_ERR_IO.
 #include "adapter/uart.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 
 #include "adapter/port_slot.h"
 #include "adapter/serial_device.h"
@@ -29,6 +32,13 @@ Result Guarded(Result failure, Call call) noexcept {
   }
 }
 
+// The device as the operator knows it: Windows' device namespace prefix \\.\ is not shown.
+std::string_view ShownName(std::string_view path) {
+  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  if (path.starts_with(kDeviceNamespace)) path.remove_prefix(kDeviceNamespace.size());
+  return path;
+}
+
 }  // namespace
 
 extern "C" {
@@ -37,7 +47,7 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    return slot->Open(adapter::ResolvePortDevice(port), {baud, dataBits, parity, stopBits});
+    return slot->Open(adapter::ResolvePortDevice(port).path, {baud, dataBits, parity, stopBits});
   });
 }
 
@@ -84,6 +94,27 @@ uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return 0;
   return Guarded<uint64_t>(0, [&] { return slot->DroppedLines(); });
+}
+
+uint16_t UART_CALL UartRefusedSetting(int8_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_SETTING_UNKNOWN;
+  return Guarded<uint16_t>(UART_SETTING_UNKNOWN, [&] { return slot->RefusedSetting(); });
+}
+
+uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint16_t* found) {
+  if (SlotOf(port) == nullptr) return UART_ERR_PORT_RANGE;
+  if (buffer == nullptr || size == 0) return UART_ERR_ARGUMENT;
+  buffer[0] = '\0';
+  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
+    const adapter::PortDevice device = adapter::ResolvePortDevice(port);
+    const std::string_view shown = ShownName(device.path);
+    const std::size_t copied = std::min<std::size_t>(shown.size(), size - 1u);
+    std::memcpy(buffer, shown.data(), copied);
+    buffer[copied] = '\0';
+    if (found != nullptr) *found = static_cast<uint16_t>(std::min<std::size_t>(device.found, UINT16_MAX));
+    return device.path.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+  });
 }
 
 }  // extern "C"

@@ -1,9 +1,16 @@
 /* The serial adapter library: five operations on COM ports 1 to 9.
  *
  * Port numbers resolve to devices at open time: the environment variable
- * UART_COM<n> (for example UART_COM1=/dev/ttyUSB0) names the device of COMn;
- * without it (or when it is empty) COMn is /dev/ttyS<n-1>. Ports are never
- * renumbered. On Windows (uart.dll) COMn is the system's own \\.\COMn.
+ * UART_COM<n> (for example UART_COM1=/dev/ttyUSB0) names the device of COMn
+ * (a missing device answers UART_ERR_NO_DEVICE: there is no fallback).
+ * Without it (or when it is empty) COMn is the n-th serial device present,
+ * found through sysfs: USB serial adapters first (ttyACM*, ttyUSB*, by their
+ * /dev/serial/by-id names where udev made them, else by kernel name), then the
+ * machine's own UARTs (ttyS* with a UART behind them, ttyAMA*, ...); phantom
+ * ttyS* ports are left out. UartPortDevice tells what COMn stands for. The
+ * environment variable UART_DEVICE_ROOT, a test hook, makes the search look
+ * for /sys and /dev under that directory instead. On Windows (uart.dll) COMn
+ * is the system's own \\.\COMn.
  *
  * Every operation may be called from any thread. Open, close and write are
  * meant for one thread, data-waiting and read for another; a per-port
@@ -22,7 +29,9 @@
  * Open takes a terminal exclusively with flock (a second open of the same
  * device, under any port number or by another program that locks it, fails
  * with UART_ERR_BUSY, also as root), sets raw mode with the five settings,
- * reads the settings back and refuses what the device did not take, and
+ * reads the settings back and refuses what the device did not take (and what
+ * a driver is known to program otherwise than it reads back: ftdi_sio with 5
+ * or 6 data bits), and
  * discards input received before the open. A pseudo-terminal has no
  * character size or parity: there the library asks for 8 data bits without
  * parity whatever is given, so the same settings give the same answer at
@@ -36,8 +45,9 @@
  * included) wait per port, the line being sent among them; a line of any
  * length is taken when nothing waits. Close gives queued lines up to 100 ms in
  * all to leave, then discards them; only then, or at a hang-up, can the line
- * being sent be cut part-way, and after such a close the first line of the
- * next open starts with a CR, so the adapter never joins the fragment to it.
+ * being sent be cut part-way. Every open sends one CR before the first queued
+ * line, so whatever an earlier close, program, port number or device left
+ * half-sent ends there as a line of its own and is never joined to it.
  *
  * Received bytes are cut into lines at CR, LF or BEL (CR LF counts once,
  * empty lines are dropped, NUL bytes are skipped); a line keeps its first
@@ -81,6 +91,15 @@ enum {
   UART_ERR_NO_LINE = 9,      /* read: no complete line is waiting */
   UART_ERR_QUEUE_FULL = 10,  /* write: the send queue is full (the adapter is not reading); nothing queued */
   UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
+};
+
+/* Which setting an open refused (UartRefusedSetting). */
+enum {
+  UART_SETTING_UNKNOWN = 0,   /* none, or the device refused without telling which */
+  UART_SETTING_BAUD = 1,
+  UART_SETTING_DATA_BITS = 2,
+  UART_SETTING_PARITY = 3,
+  UART_SETTING_STOP_BITS = 4
 };
 
 /* Number of complete received lines held per port: room for a burst of
@@ -132,6 +151,22 @@ int32_t UART_CALL UartDataWaiting(int32_t port);
  * UART_ERR_DISCONNECTED (the device has gone and every held line was read),
  * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT. */
 uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint16_t reserved, uint16_t *outWord);
+
+/* What COM<port> stands for right now, as an open now would resolve it: the
+ * device's path (on Windows "COM<port>") into buffer, NUL-terminated and cut
+ * to size - 1 characters, or an empty string when no serial device was found
+ * for it; *found (when not null) receives how many serial devices the search
+ * found (0 on Windows). Opens nothing. Returns UART_OK, UART_ERR_NO_DEVICE
+ * (nothing found for the port), UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT
+ * (a null buffer or size 0). */
+uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
+
+/* Which setting made the last open of COM<port> answer UART_ERR_UNSUPPORTED
+ * (a UART_SETTING_* value): one the library cannot express exactly, one the
+ * device did not read back as set, or one its driver is known to program
+ * otherwise. UART_SETTING_UNKNOWN when the last open answered anything else,
+ * when the device refused without telling which, or for a port outside 1..9. */
+uint16_t UART_CALL UartRefusedSetting(int8_t port);
 
 /* Complete lines dropped on COM<port> since it was last opened because
  * UART_MAX_HELD_LINES were already waiting; still readable after close until

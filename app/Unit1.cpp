@@ -1,10 +1,12 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <array>
 #include <initializer_list>
 
 #include "adapter/uart.h"
+#include "app/port_meaning.h"
 #include "app/received_list.h"
 #include "app/received_list_painting.h"
 #include "platform/gui/dialogs.h"
@@ -109,6 +111,13 @@ void TForm1::BindEvents() {
   // The identifier's limit also follows its own text, so it falls back to the
   // standard length as a longer identifier is shortened.
   Bind(Edit_MsgID, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
+  Combo_COMPort->installEventFilter(this);
+}
+
+// The port box's tooltip says what each COMn stands for at the moment it shows.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Combo_COMPort && event->type() == QEvent::ToolTip) Combo_COMPort->setToolTip(PortsToolTip());
+  return TForm::eventFilter(watched, event);
 }
 
 // A box changes when another item is selected and when its text changes.
@@ -161,7 +170,8 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
   } else {
     COMOpen = 0;
     ShowConnection(false);
-    ShowMessage(QString::asprintf("Open COM Error, Error Code %lu", static_cast<unsigned long>(result)));
+    ShowMessage(QString::asprintf("Open COM Error, Error Code %lu", static_cast<unsigned long>(result)),
+                OpenErrorDetails(result, SerialSettings));
   }
 }
 

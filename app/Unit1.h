@@ -97,6 +97,7 @@ class TForm1 : public TForm {
   // Closing the window by the window system (close box, system menu, Alt+F4)
   // while the port is open stops the worker and closes the port.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FindControls();

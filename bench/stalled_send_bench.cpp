@@ -133,7 +133,7 @@ bool Run() {
   simulator::PseudoTerminal pty;
   setenv("UART_COM1", pty.SlavePath().c_str(), 1);
   std::vector<QString> dialogs;
-  SetDialogSink([&](DialogKind, const QString& text) { dialogs.push_back(text); });
+  SetDialogSink([&](DialogKind, const QString& text, const QString&) { dialogs.push_back(text); });
 
   Application->CreateForm(Form1);
   Form1->show();

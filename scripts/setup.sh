@@ -19,6 +19,9 @@ packages+=(libqt6opengl6-dev)
 packages+=(ninja-build nsis xdotool)
 # The Debian package (cpack -G DEB): dpkg-shlibdeps computes its dependencies, file finds its programs.
 packages+=(dpkg-dev file)
+# The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel
+# with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules.
+packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
 
 missing=()
 for p in "${packages[@]}"; do

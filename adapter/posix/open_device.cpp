@@ -13,6 +13,9 @@
 //     fail by what was set before.
 //   - The settings are read back after tcsetattr and refused
 //     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
+//   - Settings a driver is known to take and read back as asked while it
+//     programs the device otherwise are refused too (DriverPretends), the
+//     driver found through sysfs for the open device.
 //   - Input from before the open is discarded, so none of it is read. Output
 //     is left alone: on a pty it may be the rest of a line the adapter has
 //     begun to read.
@@ -25,6 +28,7 @@
 #include <cerrno>
 
 #include "adapter/posix/posix_device.h"
+#include "adapter/posix/serial_search.h"
 #include "adapter/posix/settings_readback.h"
 #include "adapter/posix/termios_settings.h"
 #include "adapter/serial_device.h"
@@ -61,14 +65,22 @@ bool IsSerialTerminal(int fd) {
   return ::isatty(fd) && ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
 }
 
-std::uint16_t ApplySettings(int fd, const termios& requested) {
+std::uint16_t ApplySettings(int fd, const termios& requested, std::uint16_t& refused) {
   const termios wanted = AsKeptBy(requested, DeviceKindOf(fd));
   if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
     return errno == EINVAL ? UART_ERR_UNSUPPORTED : UART_ERR_IO;
   }
   termios actual{};
   if (::tcgetattr(fd, &actual) != 0) return UART_ERR_IO;
-  return SettingsTaken(wanted, actual, DeviceKindOf(fd)) ? UART_OK : UART_ERR_UNSUPPORTED;
+  if (SettingsTaken(wanted, actual, DeviceKindOf(fd))) return UART_OK;
+  refused = SettingNotTaken(wanted, actual, DeviceKindOf(fd));
+  return UART_ERR_UNSUPPORTED;
+}
+
+// ftdi_sio takes 5 and 6 data bits and reads them back, yet programs the chip
+// for 8 data bits (with 5: and 2 stop bits), or refuses them by kernel version.
+bool DriverPretends(int fd, const LineSettings& settings) {
+  return settings.dataBits < 7 && DriverOf(fd) == "ftdi_sio";
 }
 
 std::uint16_t TakeExclusively(int fd) {
@@ -76,13 +88,18 @@ std::uint16_t TakeExclusively(int fd) {
   return errno == EWOULDBLOCK ? UART_ERR_BUSY : UART_ERR_IO;
 }
 
-std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, UniqueFd& terminal) {
+std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings, const termios& wanted,
+                           UniqueFd& terminal, std::uint16_t& refused) {
   UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!opened.Valid()) return CodeOfOpenError(errno);
   if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
 
   std::uint16_t code = TakeExclusively(opened.Get());
-  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted);
+  if (code == UART_OK && DriverPretends(opened.Get(), settings)) {
+    refused = UART_SETTING_DATA_BITS;
+    code = UART_ERR_UNSUPPORTED;
+  }
+  if (code == UART_OK) code = ApplySettings(opened.Get(), wanted, refused);
   if (code != UART_OK) return code;
   if (::tcflush(opened.Get(), TCIFLUSH) != 0) return UART_ERR_IO;
   terminal = std::move(opened);
@@ -92,12 +109,12 @@ std::uint16_t OpenTerminal(const std::string& path, const termios& wanted, Uniqu
 }  // namespace
 
 std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
-                               std::unique_ptr<SerialDevice>& opened) {
+                               std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused) {
   const std::optional<termios> wanted = BuildTermios(settings);
   if (!wanted) return UART_ERR_UNSUPPORTED;
 
   UniqueFd terminal;
-  const std::uint16_t code = OpenTerminal(path, *wanted, terminal);
+  const std::uint16_t code = OpenTerminal(path, settings, *wanted, terminal, refused);
   if (code != UART_OK) return code;
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return UART_ERR_IO;

@@ -76,8 +76,8 @@ DeviceStatus PosixSerialDevice::Write(std::string_view bytes, std::chrono::milli
   }
 }
 
-bool PosixSerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
-  if (kind_ == DeviceKind::PseudoTerminal) return false;
+void PosixSerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
+  if (kind_ == DeviceKind::PseudoTerminal) return;
   constexpr auto kStep = std::chrono::milliseconds(2);
   const Clock::time_point deadline = Clock::now() + timeout;
   int unsent = 0;
@@ -85,7 +85,6 @@ bool PosixSerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(kStep);
   }
   ::tcflush(terminal_.Get(), TCOFLUSH);
-  return unsent > 0;
 }
 
 void PosixSerialDevice::Interrupt() {

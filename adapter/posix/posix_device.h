@@ -23,7 +23,7 @@ class PosixSerialDevice final : public SerialDevice {
   // wait up to 30 s for a stuck line. A pty slave is left alone: it has no
   // transmitter and its close never waits, and what it wrote waits in the
   // master's buffer, where the adapter may have read part of a line.
-  bool SettleOutput(std::chrono::milliseconds timeout) override;
+  void SettleOutput(std::chrono::milliseconds timeout) override;
   void Interrupt() override;
 
  private:

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "adapter/uart.h"
+
 namespace adapter {
 namespace {
 
@@ -30,6 +32,18 @@ bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind
          actual.c_iflag == wanted.c_iflag && actual.c_oflag == wanted.c_oflag &&
          actual.c_lflag == wanted.c_lflag && (actual.c_cflag & compared) == (wanted.c_cflag & compared) &&
          actual.c_cc[VMIN] == wanted.c_cc[VMIN] && actual.c_cc[VTIME] == wanted.c_cc[VTIME];
+}
+
+std::uint16_t SettingNotTaken(const termios& wanted, const termios& actual, DeviceKind kind) {
+  const auto differs = [&](tcflag_t flags) { return (actual.c_cflag & flags) != (wanted.c_cflag & flags); };
+  const bool serialLine = kind == DeviceKind::SerialLine;
+  if (cfgetispeed(&actual) != cfgetispeed(&wanted) || cfgetospeed(&actual) != cfgetospeed(&wanted)) {
+    return UART_SETTING_BAUD;
+  }
+  if (serialLine && differs(CSIZE)) return UART_SETTING_DATA_BITS;
+  if (differs(PARODD) || (serialLine && differs(PARENB))) return UART_SETTING_PARITY;
+  if (differs(CSTOPB)) return UART_SETTING_STOP_BITS;
+  return UART_SETTING_UNKNOWN;
 }
 
 termios AsKeptBy(const termios& wanted, DeviceKind kind) {

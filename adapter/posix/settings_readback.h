@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include <cstdint>
+
 namespace adapter {
 
 // What kind of terminal a descriptor is, as far as line settings go.
@@ -22,6 +24,11 @@ DeviceKind DeviceKindOf(int fd);
 // console offers, while a real UART whose driver silently replaced one is
 // caught.
 bool SettingsTaken(const termios& wanted, const termios& actual, DeviceKind kind);
+
+// Which setting (UART_SETTING_* of uart.h) `actual` does not carry as
+// SettingsTaken compares it: the speed, the character size, the parity, the
+// stop bits; UART_SETTING_UNKNOWN when the difference is elsewhere.
+std::uint16_t SettingNotTaken(const termios& wanted, const termios& actual, DeviceKind kind);
 
 // `wanted` as a device of this kind keeps it: on a pty slave 8 data bits and
 // no parity (the size and PARENB it forces), else `wanted` itself.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "adapter/uart.h"
+
 namespace adapter {
 namespace {
 
@@ -70,6 +72,14 @@ bool SettingsTaken(const DCB& wanted, const DCB& actual) {
   return actual.BaudRate == wanted.BaudRate && actual.ByteSize == wanted.ByteSize &&
          actual.Parity == wanted.Parity && actual.StopBits == wanted.StopBits && !actual.fOutxCtsFlow &&
          !actual.fOutxDsrFlow && !actual.fOutX && !actual.fInX;
+}
+
+std::uint16_t SettingNotTaken(const DCB& wanted, const DCB& actual) {
+  if (actual.BaudRate != wanted.BaudRate) return UART_SETTING_BAUD;
+  if (actual.ByteSize != wanted.ByteSize) return UART_SETTING_DATA_BITS;
+  if (actual.Parity != wanted.Parity) return UART_SETTING_PARITY;
+  if (actual.StopBits != wanted.StopBits) return UART_SETTING_STOP_BITS;
+  return UART_SETTING_UNKNOWN;
 }
 
 }  // namespace adapter

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "adapter/line_settings.h"
@@ -25,5 +26,10 @@ std::optional<DCB> BuildDcb(const LineSettings& settings, const DCB& current);
 // what `wanted` asked for: baud rate, data bits, parity, stop bits, and flow
 // control off. A driver that silently replaced one of them is caught here.
 bool SettingsTaken(const DCB& wanted, const DCB& actual);
+
+// Which setting (UART_SETTING_* of uart.h) `actual` does not carry: baud
+// rate, data bits, parity, stop bits; UART_SETTING_UNKNOWN when the
+// difference is elsewhere (flow control).
+std::uint16_t SettingNotTaken(const DCB& wanted, const DCB& actual);
 
 }  // namespace adapter

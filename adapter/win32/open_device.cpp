@@ -44,7 +44,7 @@ std::uint16_t CodeOfOpenError(DWORD error) {
 
 std::wstring Widened(const std::string& path) { return std::wstring(path.begin(), path.end()); }
 
-std::uint16_t ApplySettings(HANDLE port, const LineSettings& settings) {
+std::uint16_t ApplySettings(HANDLE port, const LineSettings& settings, std::uint16_t& refused) {
   DCB current{};
   current.DCBlength = sizeof current;
   if (!::GetCommState(port, &current)) return UART_ERR_NO_DEVICE;
@@ -57,7 +57,9 @@ std::uint16_t ApplySettings(HANDLE port, const LineSettings& settings) {
   DCB actual{};
   actual.DCBlength = sizeof actual;
   if (!::GetCommState(port, &actual)) return UART_ERR_IO;
-  return SettingsTaken(*wanted, actual) ? UART_OK : UART_ERR_UNSUPPORTED;
+  if (SettingsTaken(*wanted, actual)) return UART_OK;
+  refused = SettingNotTaken(*wanted, actual);
+  return UART_ERR_UNSUPPORTED;
 }
 
 bool PrepareTransfers(HANDLE port) {
@@ -72,13 +74,13 @@ bool PrepareTransfers(HANDLE port) {
 }  // namespace
 
 std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
-                               std::unique_ptr<SerialDevice>& opened) {
+                               std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused) {
   if (!BuildDcb(settings, DCB{})) return UART_ERR_UNSUPPORTED;
 
   UniqueHandle port(::CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OVERLAPPED, nullptr));
   if (!port.Valid()) return CodeOfOpenError(::GetLastError());
-  const std::uint16_t code = ApplySettings(port.Get(), settings);
+  const std::uint16_t code = ApplySettings(port.Get(), settings, refused);
   if (code != UART_OK) return code;
   if (!PrepareTransfers(port.Get())) return UART_ERR_IO;
 

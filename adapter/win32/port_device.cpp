@@ -3,6 +3,6 @@
 namespace adapter {
 
 // Windows names COM ports itself; the \\.\ form also reaches COM10 and above.
-std::string ResolvePortDevice(int port) { return "\\\\.\\COM" + std::to_string(port); }
+PortDevice ResolvePortDevice(int port) { return {"\\\\.\\COM" + std::to_string(port), 0}; }
 
 }  // namespace adapter

@@ -142,7 +142,7 @@ DeviceStatus Win32SerialDevice::Write(std::string_view bytes, std::chrono::milli
   return status;
 }
 
-bool Win32SerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
+void Win32SerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
   constexpr auto kStep = std::chrono::milliseconds(2);
   const Clock::time_point deadline = Clock::now() + timeout;
   DWORD queued = 0, unsent = 0;
@@ -151,9 +151,8 @@ bool Win32SerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
   }
   // Only what the driver says it still holds is purged: a purge with nothing
   // reported would discard unseen bytes (wine's pty reports none, yet holds
-  // what its reader has not read) and leave a line cut without anyone knowing.
+  // what its reader has not read).
   if (unsent > 0) ::PurgeComm(port_.Get(), PURGE_TXABORT | PURGE_TXCLEAR);
-  return unsent > 0;
 }
 
 void Win32SerialDevice::Interrupt() { ::SetEvent(interrupt_.Get()); }

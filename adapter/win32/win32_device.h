@@ -29,7 +29,7 @@ class Win32SerialDevice final : public SerialDevice {
   // what it wrote by then is reported.
   DeviceStatus Write(std::string_view bytes, std::chrono::milliseconds wait, std::size_t& written) override;
   // Watches ClearCommError's output queue; PurgeComm when it still holds bytes.
-  bool SettleOutput(std::chrono::milliseconds timeout) override;
+  void SettleOutput(std::chrono::milliseconds timeout) override;
   void Interrupt() override;
 
  private:

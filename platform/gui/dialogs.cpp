@@ -10,20 +10,23 @@ DialogSink& Sink() {
   return sink;
 }
 
-void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text) {
+void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text, const QString& informative) {
   if (const DialogSink sink = Sink()) {  // a copy: the sink may replace itself
-    sink(kind, text);
+    sink(kind, text, informative);
     return;
   }
   QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                   QApplication::activeWindow());
+  box.setInformativeText(informative);
   box.exec();
 }
 
 }  // namespace
 
-void ShowMessage(const QString& text) { Show(DialogKind::Message, QMessageBox::NoIcon, text); }
+void ShowMessage(const QString& text, const QString& informative) {
+  Show(DialogKind::Message, QMessageBox::NoIcon, text, informative);
+}
 
-void ShowErrorBox(const QString& text) { Show(DialogKind::Error, QMessageBox::Critical, text); }
+void ShowErrorBox(const QString& text) { Show(DialogKind::Error, QMessageBox::Critical, text, {}); }
 
 void SetDialogSink(DialogSink sink) { Sink() = std::move(sink); }

@@ -8,13 +8,15 @@
 
 enum class DialogKind { Message, Error };
 
-// Shows `text` in a modal message box and returns once the operator closes it.
-void ShowMessage(const QString& text);
+// Shows `text` in a modal message box and returns once the operator closes it;
+// `informative`, when not empty, is the box's informative text below it.
+void ShowMessage(const QString& text, const QString& informative = {});
 
 // Shows `text` in a modal error box (used by TApplication::ShowException).
 void ShowErrorBox(const QString& text);
 
 // While a sink is installed, ShowMessage and ShowErrorBox hand their text to it
-// and open no box. An empty function restores the boxes.
-using DialogSink = std::function<void(DialogKind kind, const QString& text)>;
+// (and the informative text, empty when none) and open no box. An empty
+// function restores the boxes.
+using DialogSink = std::function<void(DialogKind kind, const QString& text, const QString& informative)>;
 void SetDialogSink(DialogSink sink);

@@ -49,7 +49,7 @@ TEST(UartAllocationFailure, OpenAnswersIoAndLeavesThePortClosedWhicheverAllocati
   ASSERT_TRUE(FailingAllocation(1, [&] { code = UartWrite(kPort, text.c_str(), 0); }));
   EXPECT_EQ(code, UART_ERR_IO);
   ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);  // the port works on
-  EXPECT_EQ(peer.Receive(6), "t1230\r");
+  EXPECT_EQ(peer.Receive(7), "\rt1230\r");
   EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 

@@ -39,7 +39,7 @@ TEST(UartDisconnect, DeliversWhatCameBeforeThenAnswersDisconnectedUntilClosedAnd
   peer = std::make_unique<test::PtyPeer>(kPort);  // the adapter is plugged in again
   ASSERT_EQ(UartOpen(kPort, 115200, 8, 0, 0), UART_OK);
   ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);
-  EXPECT_EQ(peer->Receive(6), "t1230\r");
+  EXPECT_EQ(peer->Receive(7), "\rt1230\r");
   peer->Send("T1238\r");
   EXPECT_EQ(test::WaitForLines(kPort, 1), 1);
   EXPECT_EQ(test::ReadLine(kPort), "T1238");

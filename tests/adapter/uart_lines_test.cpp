@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adapter/uart.h"
@@ -33,15 +34,17 @@ class UartLines : public testing::Test {
   test::PtyPeer peer_{kPort};
 };
 
+// The open's own CR comes first, before the first line.
 TEST_F(UartLines, WriteSendsTheTextAndCrInBothModes) {
   struct Case {
     const char* text;
     std::int32_t mode;
   };
+  std::string before = "\r";
   for (const Case& c :
        {Case{"t1232AABB", 1}, Case{"hello, adapter", 0}, Case{"", 0}, Case{"e1FFFFFFF0", 1}}) {
     ASSERT_EQ(UartWrite(kPort, c.text, c.mode), UART_OK);
-    const std::string expected = std::string(c.text) + "\r";
+    const std::string expected = std::exchange(before, "") + c.text + "\r";
     EXPECT_EQ(peer_.Receive(expected.size()), expected);
   }
   EXPECT_EQ(UartWrite(kPort, nullptr, 0), UART_ERR_ARGUMENT);

@@ -12,6 +12,7 @@
 
 #include "adapter/posix/unique_fd.h"
 #include "adapter/uart.h"
+#include "tests/adapter/device_tree.h"
 #include "tests/adapter/pty_peer.h"
 
 namespace {
@@ -84,6 +85,76 @@ TEST(UartOpenPosix, GivesThePtyTheSameAnswerForTheSameSettingsAtEveryOpen) {
       }
     }
   }
+}
+
+// COMn without UART_COM<n>: the device the search finds, which UartPortDevice
+// tells before the open; a port the search found nothing for answers 2.
+TEST(UartOpenPosix, AnUnsetPortOpensTheDeviceTheSearchFindsAndTellsWhatItStandsFor) {
+  test::PtyPeer peer(kPort);
+  unsetenv("UART_COM1");
+  unsetenv("UART_COM2");
+  test::DeviceTree tree;
+  tree.AddTty("ttyUSB0", "usb-serial", "ftdi_sio");
+  const std::string device = tree.Root().string() + "/dev/ttyUSB0";
+  ASSERT_EQ(symlink(peer.SlavePath().c_str(), device.c_str()), 0);
+
+  char shown[64];
+  std::uint16_t found = 99;
+  EXPECT_EQ(UartPortDevice(1, shown, sizeof shown, &found), UART_OK);
+  EXPECT_EQ(std::string(shown), device);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(UartPortDevice(2, shown, sizeof shown, &found), UART_ERR_NO_DEVICE);
+  EXPECT_EQ(std::string(shown), "");
+  EXPECT_EQ(UartPortDevice(3, shown, 5, nullptr), UART_OK);  // cut to the buffer, NUL-terminated
+  EXPECT_EQ(std::string(shown), peer.SlavePath().substr(0, 4));
+  EXPECT_EQ(UartPortDevice(0, shown, sizeof shown, &found), UART_ERR_PORT_RANGE);
+  EXPECT_EQ(UartPortDevice(1, nullptr, sizeof shown, &found), UART_ERR_ARGUMENT);
+
+  EXPECT_EQ(OpenDefault(2), UART_ERR_NO_DEVICE);
+  ASSERT_EQ(OpenDefault(1), UART_OK);
+  ASSERT_EQ(UartWrite(1, "t1230", 1), UART_OK);
+  EXPECT_EQ(peer.ReceiveUntil("t1230\r"), "\rt1230\r");
+  EXPECT_EQ(UartClose(1), UART_OK);
+}
+
+// ftdi_sio takes 5 and 6 data bits and reads them back as asked, but programs
+// the chip otherwise: refused for the device whose driver sysfs names so.
+TEST(UartOpenPosix, RefusesFiveAndSixDataBitsOnAnFtdiDeviceOnly) {
+  test::PtyPeer peer(kPort);
+  test::DeviceTree tree;
+  struct Case {
+    std::uint8_t dataBits;
+    std::uint8_t stopBits;
+    std::uint16_t onFtdi;
+  };
+  const Case cases[] = {{5, 0, UART_ERR_UNSUPPORTED}, {5, 1, UART_ERR_UNSUPPORTED}, {6, 0, UART_ERR_UNSUPPORTED},
+                        {7, 0, UART_OK}, {8, 2, UART_OK}};
+  for (const Case& c : cases) {  // the pty itself keeps 8 data bits and takes them all
+    ASSERT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), UART_OK) << int{c.dataBits};
+    ASSERT_EQ(UartClose(kPort), UART_OK);
+  }
+  tree.SetDriverOf(peer.SlavePath(), "ftdi_sio");
+  for (const Case& c : cases) {
+    EXPECT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), c.onFtdi) << int{c.dataBits};
+    EXPECT_EQ(UartRefusedSetting(kPort), c.onFtdi == UART_OK ? UART_SETTING_UNKNOWN : UART_SETTING_DATA_BITS);
+    UartClose(kPort);
+  }
+}
+
+// Whatever an earlier program, port number or device left half-sent at the
+// adapter ends at the next open's CR and is never joined to its first line.
+TEST(UartOpenPosix, EveryOpenEndsWhatWasLeftHalfSentBeforeItsFirstLine) {
+  test::PtyPeer peer(kPort);
+  setenv("UART_COM6", peer.SlavePath().c_str(), 1);
+  ASSERT_EQ(write(peer.Slave(), "LLLL", 4), 4);  // another program, cut off mid-line
+  for (const int port : {kPort, kOtherPort, kPort}) {
+    ASSERT_EQ(OpenDefault(port), UART_OK);
+    ASSERT_EQ(UartWrite(static_cast<std::int8_t>(port), "AFTER", 0), UART_OK);
+    ASSERT_EQ(UartClose(port), UART_OK);
+    ASSERT_EQ(write(peer.Slave(), "LL", 2), 2);  // and after each close, another cut line
+  }
+  const std::string wire = "LLLL\rAFTER\rLL\rAFTER\rLL\rAFTER\rLL";
+  EXPECT_EQ(peer.Receive(wire.size()), wire);
 }
 
 }  // namespace

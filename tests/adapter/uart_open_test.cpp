@@ -44,7 +44,7 @@ TEST(UartOpen, ASecondOpenOfAnOpenPortIsBusyAndLeavesItOpen) {
   ASSERT_EQ(OpenDefault(kPort), UART_OK);
   EXPECT_EQ(OpenDefault(kPort), UART_ERR_BUSY);
   ASSERT_EQ(UartWrite(kPort, "t1230", 1), UART_OK);  // the first open still works
-  EXPECT_EQ(peer.Receive(6), "t1230\r");
+  EXPECT_EQ(peer.Receive(7), "\rt1230\r");
   ASSERT_EQ(UartClose(kPort), UART_OK);
   EXPECT_EQ(OpenDefault(kPort), UART_OK);
   EXPECT_EQ(UartClose(kPort), UART_OK);
@@ -55,17 +55,26 @@ TEST(UartOpen, RefusesUnsupportedSettingsAndStaysClosed) {
   struct Case {
     std::int32_t baud;
     std::uint8_t dataBits, parity, stopBits;
+    std::uint16_t setting;  // the one UartRefusedSetting names
   };
-  const Case refused[] = {{115200, 8, 0, 1}, {115200, 7, 0, 1}, {115200, 5, 0, 2}, {1200, 8, 0, 0},
-                          {100000, 8, 0, 0}, {12345, 8, 0, 0},  {-9600, 8, 0, 0},  {115200, 4, 0, 0},
-                          {115200, 9, 0, 0}, {115200, 8, 3, 0}, {115200, 8, 0, 3}};
+  const Case refused[] = {
+      {115200, 8, 0, 1, UART_SETTING_STOP_BITS}, {115200, 7, 0, 1, UART_SETTING_STOP_BITS},
+      {115200, 5, 0, 2, UART_SETTING_STOP_BITS}, {1200, 8, 0, 0, UART_SETTING_BAUD},
+      {100000, 8, 0, 0, UART_SETTING_BAUD},      {12345, 8, 0, 0, UART_SETTING_BAUD},
+      {-9600, 8, 0, 0, UART_SETTING_BAUD},       {115200, 4, 0, 0, UART_SETTING_DATA_BITS},
+      {115200, 9, 0, 0, UART_SETTING_DATA_BITS}, {115200, 8, 3, 0, UART_SETTING_PARITY},
+      {115200, 8, 0, 3, UART_SETTING_STOP_BITS}};
   for (const Case& c : refused) {
-    EXPECT_EQ(UartOpen(kPort, c.baud, c.dataBits, c.parity, c.stopBits), UART_ERR_UNSUPPORTED)
-        << c.baud << " " << int{c.dataBits} << " " << int{c.parity} << " " << int{c.stopBits};
+    SCOPED_TRACE(testing::Message() << c.baud << " " << int{c.dataBits} << " " << int{c.parity} << " "
+                                    << int{c.stopBits});
+    EXPECT_EQ(UartOpen(kPort, c.baud, c.dataBits, c.parity, c.stopBits), UART_ERR_UNSUPPORTED);
+    EXPECT_EQ(UartRefusedSetting(kPort), c.setting);
     EXPECT_EQ(UartDataWaiting(kPort), -UART_ERR_NOT_OPEN);
   }
   EXPECT_EQ(OpenDefault(kPort), UART_OK);  // nothing of a refused open was left behind
+  EXPECT_EQ(UartRefusedSetting(kPort), UART_SETTING_UNKNOWN);
   EXPECT_EQ(UartClose(kPort), UART_OK);
+  EXPECT_EQ(UartRefusedSetting(0), UART_SETTING_UNKNOWN);
 }
 
 // Whether an open with these settings succeeds on a pseudo-terminal.

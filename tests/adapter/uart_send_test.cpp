@@ -10,26 +10,13 @@
 
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
+#include "tests/adapter/wire_lines.h"
 
 namespace {
 
-constexpr int kPort = 7;
+using test::LinesOf;
 
-// The lines of what reached the adapter, cut at CR.
-std::vector<std::string> LinesOf(const std::string& wire) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char byte : wire) {
-    if (byte != '\r') {
-      line += byte;
-    } else if (!line.empty()) {
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+constexpr int kPort = 7;
 
 class UartSend : public testing::Test {
  protected:

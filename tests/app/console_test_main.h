@@ -21,6 +21,7 @@
 struct ShownDialog {
   DialogKind kind;
   QString text;
+  QString informative;
 };
 
 // Records what ShowMessage and ShowErrorBox would show while it lives.
@@ -33,7 +34,9 @@ class DialogRecorder {
 
   // Installs the recording sink again, after a test replaced it.
   void Install() {
-    SetDialogSink([this](DialogKind kind, const QString& text) { shown.push_back({kind, text}); });
+    SetDialogSink([this](DialogKind kind, const QString& text, const QString& informative) {
+      shown.push_back({kind, text, informative});
+    });
   }
 
   std::vector<ShownDialog> shown;

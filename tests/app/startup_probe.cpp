@@ -14,7 +14,7 @@
 
 namespace {
 
-void PrintDialog(DialogKind kind, const QString& text) {
+void PrintDialog(DialogKind kind, const QString& text, const QString& /*informative*/) {
   std::printf("%s: %s\n", kind == DialogKind::Message ? "message" : "error", qPrintable(text));
   std::fflush(stdout);
 }

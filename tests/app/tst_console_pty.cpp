@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QHelpEvent>
+
 #include "adapter/uart.h"
 #include "tests/app/test_window.h"
 
@@ -89,12 +91,24 @@ class TestConsolePty : public QObject {
     QVERIFY(!Form1->isVisible());
   }
 
+  void portBoxTooltipSaysWhatEachPortStandsForNow() {
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), Form1->Combo_COMPort->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(Form1->Combo_COMPort, &tip);
+    const QStringList lines = Form1->Combo_COMPort->toolTip().split('\n');
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[0], QString("COM1: %1").arg(QString::fromStdString(terminal.SlavePath())));
+    QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device"));
+    QCOMPARE(lines[2], QString("COM3: no device"));  // the tests' device tree is empty
+  }
+
   void missingDeviceShowsItsCode() {
     Form1->Combo_COMPort->setCurrentIndex(1);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
+    QVERIFY2(dialogs.shown[0].informative.startsWith("COM2 stands for /nonexistent/serial-device.\nCode 2: "),
+             qPrintable(dialogs.shown[0].informative));
     QVERIFY(!Form1->Button_CloseCOM->isEnabled());
   }
 

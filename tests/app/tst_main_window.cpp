@@ -394,13 +394,34 @@ class TestMainWindow : public QObject {
 
   void failedOpenShowsCode_data() {
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("found");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no device") << int(UART_ERR_NO_DEVICE) << "Open COM Error, Error Code 2";
-    QTest::newRow("largest code") << 65535 << "Open COM Error, Error Code 65535";
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("nothing found") << int(UART_ERR_NO_DEVICE) << "" << 0 << "Open COM Error, Error Code 2"
+                                   << "No serial device was found for COM1: none is present.\n"
+                                      "Code 2: there is no such serial device. Plug the adapter in, or set UART_COM1";
+    QTest::newRow("fewer found") << int(UART_ERR_NO_DEVICE) << "" << 2 << "Open COM Error, Error Code 2"
+                                 << "No serial device was found for COM1: 2 were found, as COM1 to COM2.";
+    QTest::newRow("permission") << int(UART_ERR_PERMISSION) << "/dev/ttyUSB0" << 1 << "Open COM Error, Error Code 3"
+                                << "COM1 stands for /dev/ttyUSB0.\nCode 3: permission denied. Serial devices belong "
+                                   "to the group dialout";
+    QTest::newRow("busy") << int(UART_ERR_BUSY) << "/dev/ttyACM0" << 1 << "Open COM Error, Error Code 4"
+                          << "COM1 stands for /dev/ttyACM0.\nCode 4: the device is busy: another program";
+    QTest::newRow("refused setting") << int(UART_ERR_UNSUPPORTED) << "/dev/ttyS0" << 1
+                                     << "Open COM Error, Error Code 5"
+                                     << "COM1 stands for /dev/ttyS0.\nCode 5: the device refused a setting (115200 "
+                                        "baud, 8 data bits, parity NONE, 1 stop bits)";
+    QTest::newRow("largest code") << 65535 << "/dev/ttyS0" << 1 << "Open COM Error, Error Code 65535"
+                                  << "COM1 stands for /dev/ttyS0.\nCode 65535: an unexpected answer";
   }
   void failedOpenShowsCode() {
     QFETCH(int, code);
+    QFETCH(QString, device);
+    QFETCH(int, found);
     QFETCH(QString, message);
+    QFETCH(QString, informative);
+    uart_recorder::SetPortDevice(device.toStdString(), std::uint16_t(found));
     uart_recorder::SetOpenResult(std::uint16_t(code));
     Click(Form1->Button_OpenCOM);
     QCOMPARE(Ops(uart_recorder::Calls()), std::vector<std::string>{"open"});
@@ -409,6 +430,38 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Message);
     QCOMPARE(dialogs.shown[0].text, message);
+    QVERIFY2(dialogs.shown[0].informative.startsWith(informative), qPrintable(dialogs.shown[0].informative));
+  }
+
+  void refusedSettingTextNamesTheSettingTheLibraryNames_data() {
+    QTest::addColumn<int>("refused");                  // what UartRefusedSetting answers
+    QTest::addColumn<std::vector<int>>("selections");  // baud, data, parity, stop items
+    QTest::addColumn<QString>("named");
+    QTest::newRow("baud") << int(UART_SETTING_BAUD) << std::vector<int>{7, 3, 0, 0}
+                          << "It refused the baud rate 921600: choose a lower one";
+    QTest::newRow("data bits") << int(UART_SETTING_DATA_BITS) << std::vector<int>{4, 1, 0, 0}
+                               << "It refused 6 data bits (FTDI adapters take only 7 or 8).";
+    QTest::newRow("parity") << int(UART_SETTING_PARITY) << std::vector<int>{4, 3, 2, 0} << "It refused parity EVEN.";
+    QTest::newRow("1.5 stop bits with 8 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 3, 0, 1}
+                                                    << "It refused 1.5 stop bits: they exist only with 5 data bits.";
+    QTest::newRow("2 stop bits with 5 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 0, 0, 2}
+                                                  << "It refused 2 stop bits: they cannot be had with 5 data bits.";
+    QTest::newRow("the device did not say") << int(UART_SETTING_UNKNOWN) << std::vector<int>{7, 1, 1, 0}
+                                            << "921600 baud, 6 data bits, parity ODD, 1 stop bits). 921600 baud: "
+                                               "many UARTs (a 16550 among them) go no faster than 115200. 6 data "
+                                               "bits: many USB adapters";
+  }
+  void refusedSettingTextNamesTheSettingTheLibraryNames() {
+    QFETCH(int, refused);
+    QFETCH(std::vector<int>, selections);
+    QFETCH(QString, named);
+    QComboBox* boxes[] = {Form1->Combo_COMBaud, Form1->Combo_COMData, Form1->Combo_COMParity, Form1->Combo_COMStop};
+    for (int i = 0; i < 4; ++i) boxes[i]->setCurrentIndex(selections[i]);
+    uart_recorder::SetRefusedSetting(std::uint16_t(refused));
+    uart_recorder::SetOpenResult(UART_ERR_UNSUPPORTED);
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
+    QVERIFY2(dialogs.shown[0].informative.contains(named), qPrintable(dialogs.shown[0].informative));
   }
 
   void closeComClosesOpenedPortAndUnlocks() {
@@ -505,9 +558,9 @@ class TestMainWindow : public QObject {
     QFETCH(std::function<void()>, thrower);
     QFETCH(QString, shown);
     // The failed open's message box is where the handler meets the exception.
-    SetDialogSink([&](DialogKind kind, const QString& text) {
+    SetDialogSink([&](DialogKind kind, const QString& text, const QString& informative) {
       if (kind == DialogKind::Message) thrower();
-      dialogs.shown.push_back({kind, text});
+      dialogs.shown.push_back({kind, text, informative});
     });
     uart_recorder::SetOpenResult(UART_ERR_BUSY);
     Form1->show();

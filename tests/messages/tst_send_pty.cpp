@@ -56,7 +56,7 @@ class TestSendPty : public QObject {
     Form1->Edit_D0->setText("11");
     Form1->Edit_D1->setText("22");
     Click(Form1->Button_Send);
-    QCOMPARE(ReadBytes(adapter.Master(), 10), std::string("t12321122\r"));
+    QCOMPARE(ReadBytes(adapter.Master(), 11), std::string("\rt12321122\r"));  // the open's CR first
     QCOMPARE(Form1->SendEdit->text(), QString("t12321122"));
   }
 
@@ -64,7 +64,7 @@ class TestSendPty : public QObject {
     Form1->CANCheckBox->setChecked(false);
     Form1->SendEdit->setText("E1FFFFFFF8 raw");
     Click(Form1->Button_Send);
-    QCOMPARE(ReadBytes(adapter.Master(), 15), std::string("E1FFFFFFF8 raw\r"));
+    QCOMPARE(ReadBytes(adapter.Master(), 16), std::string("\rE1FFFFFFF8 raw\r"));
   }
 
  private:

@@ -16,6 +16,9 @@ struct State {
   std::deque<std::optional<std::string>> received;
   std::uint16_t openResult = UART_OK;
   int openPort = 0;  // 0: no port open
+  std::string portDevice;  // what UartPortDevice answers for every port
+  std::uint16_t devicesFound = 0;
+  std::uint16_t refusedSetting = UART_SETTING_UNKNOWN;
 };
 
 State& state() {
@@ -39,6 +42,9 @@ void Reset() {
   s.received.clear();
   s.openResult = UART_OK;
   s.openPort = 0;
+  s.portDevice.clear();
+  s.devicesFound = 0;
+  s.refusedSetting = UART_SETTING_UNKNOWN;
 }
 
 std::vector<Call> Calls() {
@@ -57,6 +63,17 @@ std::vector<Call> CallsOf(const std::string& op) {
 void SetOpenResult(std::uint16_t code) {
   std::lock_guard lock(state().mutex);
   state().openResult = code;
+}
+
+void SetPortDevice(const std::string& device, std::uint16_t found) {
+  std::lock_guard lock(state().mutex);
+  state().portDevice = device;
+  state().devicesFound = found;
+}
+
+void SetRefusedSetting(std::uint16_t setting) {
+  std::lock_guard lock(state().mutex);
+  state().refusedSetting = setting;
 }
 
 void QueueReceived(std::optional<std::string> line) {
@@ -122,5 +139,21 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t lineChars, uint16_t reserv
 }
 
 uint64_t UartDroppedLines(int8_t) { return 0; }
+
+// Queries that open nothing: not recorded, so call lists show only what touches a port.
+uint16_t UartPortDevice(int8_t, char* buffer, uint16_t size, uint16_t* found) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const std::size_t n = std::min<std::size_t>(s.portDevice.size(), size - 1u);
+  std::memcpy(buffer, s.portDevice.data(), n);
+  buffer[n] = '\0';
+  if (found) *found = s.devicesFound;
+  return s.portDevice.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+}
+
+uint16_t UartRefusedSetting(int8_t) {
+  std::lock_guard lock(state().mutex);
+  return state().refusedSetting;
+}
 
 }  // extern "C"

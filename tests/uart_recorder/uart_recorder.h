@@ -29,6 +29,12 @@ std::vector<Call> CallsOf(const std::string& op);
 // The result of the next opens (default UART_OK).
 void SetOpenResult(std::uint16_t code);
 
+// What UartPortDevice answers for every port (default: no device, 0 found).
+void SetPortDevice(const std::string& device, std::uint16_t found);
+
+// What UartRefusedSetting answers (default UART_SETTING_UNKNOWN).
+void SetRefusedSetting(std::uint16_t setting);
+
 // Scripts received data: each entry is a line read delivers whole, or
 // std::nullopt for one failing read (data-waiting still answers nonzero).
 void QueueReceived(std::optional<std::string> line);

@@ -28,7 +28,9 @@ TEST(UartWin32, ExportsTheOperationsUnderTheirNamesAndAtTheOrdinalsCallersImport
     const char* name;
   };
   const Export exports[] = {
-      {2, "UartOpen"}, {6, "UartClose"}, {8, "UartWrite"}, {10, "UartRead"}, {13, "UartDataWaiting"}};
+      {2, "UartOpen"},         {6, "UartClose"},         {8, "UartWrite"},      {10, "UartRead"},
+      {13, "UartDataWaiting"}, {20, "UartDroppedLines"}, {21, "UartPortDevice"},
+      {22, "UartRefusedSetting"}};
   for (const Export& e : exports) {
     const FARPROC byOrdinal = GetProcAddress(uart, MAKEINTRESOURCEA(e.ordinal));
     EXPECT_NE(byOrdinal, nullptr) << e.name;
@@ -70,6 +72,14 @@ TEST(UartWin32, CallsThroughAnOrdinalReachTheOperation) {
   ASSERT_NE(dataWaiting, nullptr);
   EXPECT_EQ(dataWaiting(kPort), -UART_ERR_NOT_OPEN);
   EXPECT_EQ(dataWaiting(0), -UART_ERR_PORT_RANGE);
+}
+
+TEST(UartWin32, APortStandsForTheSystemsOwnComPort) {
+  char shown[16];
+  std::uint16_t found = 99;
+  EXPECT_EQ(UartPortDevice(kPort, shown, sizeof shown, &found), UART_OK);
+  EXPECT_STREQ(shown, "COM7");
+  EXPECT_EQ(found, 0);
 }
 
 TEST(UartWin32, APortWithoutADeviceAnswersNoDevice) {
