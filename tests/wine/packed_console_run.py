@@ -5,7 +5,7 @@ Unpacks the zip into a fresh directory and a fresh wine prefix, names COM1 as
 a pseudo-terminal held here (COM2..COM9 as no device, so that wine gives none
 of them to a /dev/ttyS*), starts can-adapter-console.exe on the X display
 (Xvfb), and with the mouse: Open COM, Send (the composed line t7FF0 must reach
-the pty), three frames written to the pty (the received list must change on
+the pty, after the CR the library sends first on an open port), three frames written to the pty (the received list must change on
 screen), Exit (the program must end with exit code 0).
 
 Usage: packed_console_run.py <zip> [wine64]     (DISPLAY must be set)
@@ -124,9 +124,10 @@ def main():
         print("packed console run: Form1 at %d,%d" % origin)
         click(origin, OPEN_COM)
         click(origin, SEND)
-        sent = read_until(master, b"\r", 10)
-        if sent != b"t7FF0\r":
-            fail("Send wrote %r to COM1, not b't7FF0\\r'" % sent)
+        # The first line after an open comes after one CR of the library's own.
+        sent = read_until(master, b"t7FF0\r", 10)
+        if sent != b"\rt7FF0\r":
+            fail("Send wrote %r to COM1, not b'\\rt7FF0\\r'" % sent)
         print("packed console run: Open COM and Send wrote %r" % sent)
         empty_list = list_pixels(origin)
         os.write(master, b"t1232AABB\rT0008\re0000012321122\r")

@@ -23,7 +23,8 @@ class TestConsoleWine : public QObject {
     QVERIFY(Form1->Button_Send->isEnabled());
 
     Click(Form1->Button_Send);
-    QCOMPARE(QString::fromStdString(peer.ReceiveUntil("\r")), QString("t7FF0\r"));
+    // The first line after an open comes after one CR of the library's own.
+    QCOMPARE(QString::fromStdString(peer.ReceiveUntil("t7FF0\r")), QString("\rt7FF0\r"));
 
     peer.Send("t1232AABB\rT0008\r");
     QAbstractItemModel* rows = Form1->ListView1->model();
