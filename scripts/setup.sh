@@ -15,6 +15,9 @@ packages=(
 # Packages installed where the release has them. Qt's UiTools needs OpenGLWidgets: Debian 12 has
 # them in libqt6opengl6-dev, which qt6-tools-dev does not pull; Debian 13 has them in qt6-base-dev.
 where_available=(libqt6opengl6-dev)
+# The Windows build (scripts/build.sh windows): Qt for Windows from its source with
+# ninja, the NSIS installer, and xdotool to drive the packed console under wine.
+packages+=(ninja-build nsis xdotool)
 # The Debian package (cpack -G DEB): dpkg-shlibdeps computes its dependencies, file finds its programs.
 packages+=(dpkg-dev file)
 # The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel

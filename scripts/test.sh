@@ -3,7 +3,7 @@
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, every test;
 #   2. ThreadSanitizer build of the Qt-free parts, their tests;
 #   3. the codec and line-framing fuzzers (clang, libFuzzer) for a bounded time, from committed seeds;
-#   4. the Windows cross-build of the Qt-free parts (mingw-w64), its tests under wine;
+#   4. the Windows build (Qt for Windows, the console, zip and installer), its tests under wine;
 #   5. the normal build, every test and a short run of each benchmark.
 # Ends with CTest's summary of the normal build.
 set -euo pipefail
@@ -26,9 +26,8 @@ BUILD_TARGETS="can_line_fuzzer line_framer_fuzzer" scripts/build.sh fuzz -DCONSO
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
 
-echo "== Windows cross-build (Qt-free parts), tests under wine"
-scripts/build.sh windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCONSOLE_CORE_ONLY=ON
-ctest --test-dir build/windows --output-on-failure
+echo "== Windows build, its tests and the packed console under wine"
+scripts/windows-test.sh
 
 echo "== Normal build"
 scripts/build.sh release

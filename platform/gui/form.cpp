@@ -1,11 +1,8 @@
 #include "platform/gui/form.h"
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QTableView>
-#include <QUiLoader>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -13,27 +10,17 @@
 #include "platform/gui/application.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/form_description.h"
+#include "platform/gui/form_reader.h"
 #include "platform/gui/screen_placement.h"
 
 namespace {
 
 QWidget* LoadDescription(const QString& resourceName, QWidget* parent) {
-  QByteArray description = ReadFormDescription(resourceName);
-  QBuffer device(&description);
-  device.open(QIODevice::ReadOnly);
-  // The description holds only standard widgets. The loader takes Designer's
-  // custom-widget plugins (Qt Quick among them) from the library paths it sees
-  // when constructed; with none, the start is not slowed by loading them.
-  const QStringList libraryPaths = QCoreApplication::libraryPaths();
-  QCoreApplication::setLibraryPaths({});
-  QUiLoader loader;
-  QCoreApplication::setLibraryPaths(libraryPaths);
-  QWidget* client = loader.load(&device, parent);
-  if (!client) {
-    throw Exception("The window description \"" + resourceName.toStdString() +
-                    "\" cannot be read: " + loader.errorString().toStdString());
+  try {
+    return ReadForm(ReadFormDescription(resourceName), parent);
+  } catch (const FormReadError& error) {
+    throw Exception("The window description \"" + resourceName.toStdString() + "\" cannot be read: " + error.what());
   }
-  return client;
 }
 
 void ApplyColumnWidths(QTableView* view) {

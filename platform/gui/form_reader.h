@@ -1,0 +1,27 @@
+#pragma once
+
+// Builds a widget tree from a Qt Designer description (.ui), read with Qt
+// Core's QXmlStreamReader. It knows the part of the format the console's
+// windows use, and refuses everything else by name rather than dropping it:
+//   - widget classes: QWidget, QPushButton, QGroupBox, QLabel, QComboBox,
+//     QLineEdit, QCheckBox, QTableWidget, QTableView;
+//   - properties (form_property.h): the standard ones listed there, and
+//     dynamic ones (stdset="0") of a plain value;
+//   - combo box items (their text), table widget columns (text and
+//     alignment), the header attributes of table views;
+//   - label buddies, the tab order, and empty <resources/> and <connections/>.
+
+#include <QByteArray>
+#include <QWidget>
+#include <stdexcept>
+
+// A description that is not well-formed or uses what the reader does not know.
+class FormReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The description's top widget, a child of `parent` (may be null), with all
+// its children. Throws FormReadError, naming what it could not build; nothing
+// built is left behind then.
+QWidget* ReadForm(const QByteArray& description, QWidget* parent);
