@@ -666,9 +666,13 @@ class TestMainWindow : public QObject {
     QTest::newRow("last control")
         << without("Button_Clear")
         << "The window description \"TFORM1\" has no QPushButton named \"Button_Clear\"";
+    const QByteArray otherKind =
+        ReadFormDescriptionResource("TFORM1").replace("class=\"QTableWidget\"", "class=\"QListWidget\"");
+    const auto otherKindLine = otherKind.left(otherKind.indexOf("class=\"QListWidget\"")).count('\n') + 1;
     QTest::newRow("list of another kind")
-        << ReadFormDescriptionResource("TFORM1").replace("class=\"QTableWidget\"", "class=\"QListWidget\"")
-        << "The window description \"TFORM1\" cannot be read: line 281: unsupported widget class QListWidget";
+        << otherKind
+        << QString("The window description \"TFORM1\" cannot be read: line %1: unsupported widget class QListWidget")
+               .arg(otherKindLine);
     QTest::newRow("not a description")
         << QByteArray("<ui version=\"4.0\"><widget") << "The window description \"TFORM1\" cannot be read";
   }
