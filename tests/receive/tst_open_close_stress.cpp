@@ -80,10 +80,10 @@ class TestOpenCloseStress : public QObject, private ReceiveSetting {
       }
       Click(Form1->Button_CloseCOM);
       QVERIFY2(COMOpen == 0 && !RecvThread, qPrintable(QString("round %1").arg(round)));
-      // The worker has ended: show the rows of the lines it read before the close, then
-      // expect exactly one row per message line read.
-      QCoreApplication::sendPostedEvents(Form1, QEvent::MetaCall);
-      QCOMPARE(rows.RowsAdded(), uart_call_probe::MessageLinesRead() - messagesBefore);
+      // The worker has ended: the rows of the lines it read before the close follow (a
+      // slice of them per posted call when the UI thread fell behind), exactly one row per
+      // message line read.
+      QTRY_COMPARE_WITH_TIMEOUT(rows.RowsAdded(), uart_call_probe::MessageLinesRead() - messagesBefore, kWaitMs);
       const QString fault = rows.CheckNewRows();
       QVERIFY2(fault.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(fault)));
     }
