@@ -214,8 +214,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(Form1->frameGeometry(), QRect(152, 102, 747, 569));
   }
 
-  // Shown on the screen the offscreen platform was given for this run (tests/app/screens): at the
-  // stored place where the whole window fits there, else moved in just far enough, at its size.
+  // Shown on the screen the offscreen platform was given for this run (tests/app/screens), or on
+  // the X screen of the Windows tests: at the stored place where the whole window fits there, else
+  // moved in just far enough, at its size.
   void windowShowsWhollyOnItsScreen() {
     struct Placement {
       QRect available;
@@ -223,6 +224,7 @@ class TestMainWindow : public QObject {
     };
     const Placement placements[] = {
         {{0, 0, 1920, 1080}, {152, 102}},  // a desktop: the stored place
+        {{0, 0, 1280, 1024}, {152, 102}},  // the Windows tests' X screen under wine: the stored place
         {{0, 0, 1097, 617}, {152, 48}},    // 1920 x 1080 at a scale of 1.75: moved up
         {{0, 0, 800, 600}, {53, 31}},      // a small screen: moved up and left
         {{1920, 0, 1024, 768}, {1920, 102}},  // a second screen beside: the stored place is on none
