@@ -71,7 +71,7 @@ class TForm1 : public TForm {
   QLineEdit* SendEdit;
   QCheckBox* CANCheckBox;
   QGroupBox* GroupBox3;
-  TReceivedListView* ListView1;  // dynamic property RowComplete: the list's integer tag
+  TReceivedListView* ListView1;  // property RowComplete: the list's integer tag
   QPushButton* Button_Clear;
 
   // The event handlers.

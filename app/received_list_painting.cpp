@@ -1,5 +1,6 @@
 #include "app/received_list_painting.h"
 
+#include <QCache>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
@@ -12,7 +13,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace {
@@ -20,10 +20,10 @@ namespace {
 // Draws a cell as the item view's own delegate does for plain text (selection
 // background, text aligned within the style's margins, focus frame), but from
 // a QStaticText kept for the text, so that a text is shaped once rather than
-// on every repaint. The shaped texts live in a fixed number of slots chosen by
-// the text's hash, which bounds the memory they take however many distinct
-// texts (identifiers) pass by; the visible cells' texts are far fewer than the
-// slots, and the list's texts repeat (numbers up to 500, bytes, a few words).
+// on every repaint. The shaped texts are kept for the most recently drawn
+// kCachedTexts texts, which bounds the memory they take however many distinct
+// texts (identifiers) pass by; the list's texts repeat (numbers up to 500,
+// bytes, a few words), so nearly every cell finds its text shaped.
 class CellTextDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -31,17 +31,20 @@ class CellTextDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  static constexpr std::size_t kSlots = 8192;  // a power of two
-  struct Slot {
+  static constexpr qsizetype kCachedTexts = 8192;
+  struct CellKey {
     QString text;
     int width = 0;
-    Qt::Alignment alignment;
-    QStaticText shaped;
+    Qt::Alignment::Int alignment = 0;
+    bool operator==(const CellKey&) const = default;
+    friend size_t qHash(const CellKey& key, size_t seed) {
+      return qHashMulti(seed, key.text, key.width, key.alignment);
+    }
   };
 
   const QStaticText& Shaped(const QString& text, const QFont& font, int width, Qt::Alignment alignment) const;
 
-  mutable std::array<Slot, kSlots> slots_;
+  mutable QCache<CellKey, QStaticText> shaped_{kCachedTexts};
   mutable QFont font_;
 };
 
@@ -85,23 +88,20 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 const QStaticText& CellTextDelegate::Shaped(const QString& text, const QFont& font, int width,
                                             Qt::Alignment alignment) const {
   if (font != font_) {
-    slots_.fill(Slot{});
+    shaped_.clear();
     font_ = font;
   }
-  Slot& slot = slots_[qHashMulti(0, text, width, alignment.toInt()) & (kSlots - 1)];
-  if (slot.text != text || slot.width != width || slot.alignment != alignment) {
-    slot.text = text;
-    slot.width = width;
-    slot.alignment = alignment;
-    slot.shaped = QStaticText(text);
-    slot.shaped.setTextFormat(Qt::PlainText);
-    slot.shaped.setTextWidth(width);
-    QTextOption layout(alignment & Qt::AlignHorizontal_Mask);
-    layout.setWrapMode(QTextOption::ManualWrap);
-    slot.shaped.setTextOption(layout);
-    slot.shaped.prepare(QTransform(), font);
-  }
-  return slot.shaped;
+  const CellKey key{text, width, alignment.toInt()};
+  if (const QStaticText* cached = shaped_.object(key)) return *cached;
+  auto* shaped = new QStaticText(text);
+  shaped->setTextFormat(Qt::PlainText);
+  shaped->setTextWidth(width);
+  QTextOption layout(alignment & Qt::AlignHorizontal_Mask);
+  layout.setWrapMode(QTextOption::ManualWrap);
+  shaped->setTextOption(layout);
+  shaped->prepare(QTransform(), font);
+  shaped_.insert(key, shaped);  // owns it; evicts the least recently drawn text, never this one
+  return *shaped;
 }
 
 // Paints the list's scroll bars with their usual style, at less cost:

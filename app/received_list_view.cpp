@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMetaProperty>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include "app/received_list_model.h"
@@ -98,6 +99,21 @@ void TReceivedListView::rowsInserted(const QModelIndex& parent, int start, int e
 void TReceivedListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
   otherChange_ = true;
   QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// While the bar shows a range, a wider one leaves the scroll area's layout as
+// it is (which bars show and their sizes), and the range change is the one
+// thing the scroll area's re-layout is queued for: the bar is widened with its
+// signals blocked then. A first range (the bar appears) goes the usual way.
+void TReceivedListView::WidenVerticalRange(int maximum) {
+  QScrollBar* bar = verticalScrollBar();
+  if (maximum <= bar->maximum()) return;
+  if (bar->maximum() == bar->minimum()) {
+    bar->setMaximum(maximum);
+    return;
+  }
+  const QSignalBlocker noRelayout(bar);
+  bar->setMaximum(maximum);
 }
 
 // Qt's own asks the model for more rows at the bottom (this model holds all

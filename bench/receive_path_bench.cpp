@@ -12,12 +12,16 @@
 //     lines, the backlog, the lateness of a 10 ms timer on the UI thread, how
 //     soon a click is answered, and each thread's CPU; at 100 lines/s the
 //     latency from a line written to its row added;
-//   - a burst of 5,000 lines written at once.
-//   - the shortest frames (standard, no data) at 20,000 a second.
+//   - a burst of 5,000 lines written at once;
+//   - the CPU goals' rates again, and the shortest frames (standard, no data)
+//     at 20,000 a second, without the benchmark's own probes on the UI thread
+//     (the timer and the clicks, which alone cost it about 3 % of a core):
+//     the CPU goals are judged on these runs.
 // `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
 // adds 60 s at 4000 lines/s and 60 s of the shortest frames; `--soak` runs
 // the shortest frames for 10 minutes and nothing else; `--rate R` runs R
-// lines/s (0: unpaced) for 10 s and nothing else (for a profiler).
+// lines/s (0: unpaced) for 10 s and nothing else (for a profiler), and
+// `--rate R --no-probes` the same without the timer and the clicks.
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -210,6 +214,7 @@ struct OfferedRun {
   LineWriter::Frames frames = LineWriter::Frames::kEightBytes;
   std::chrono::milliseconds duration{0};
   std::uint32_t burst = 0;  // lines written at once instead of a rate; 0: a rate
+  bool probes = true;       // the timer and the clicks on the UI thread
   double seconds = 0;
   std::uint64_t offered = 0;
   std::uint64_t rowsWhileOffered = 0;
@@ -246,7 +251,7 @@ class ReceivePathBench {
   bool MeasureIdle();
   bool MeasureMemory();
   bool MeasureOffered(double rate, std::chrono::milliseconds duration,
-                      LineWriter::Frames frames = LineWriter::Frames::kEightBytes);
+                      LineWriter::Frames frames = LineWriter::Frames::kEightBytes, bool probes = true);
   bool MeasureBurst(std::uint32_t lines);
 
  private:
@@ -374,11 +379,13 @@ bool ReceivePathBench::MeasureMemory() {
   return true;
 }
 
-bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration, LineWriter::Frames frames) {
+bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration, LineWriter::Frames frames,
+                                      bool probes) {
   OfferedRun run;
   run.rate = rate;
   run.duration = duration;
   run.frames = frames;
+  run.probes = probes;
   return Measure(run);
 }
 
@@ -437,8 +444,8 @@ std::uint64_t ReceivePathBench::Backlog(const OfferedRun& run, std::uint32_t fir
 
 void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t droppedBefore) {
   const std::uint64_t passesBefore = RecvThread->Passes();
-  lateness_.Start();
-  if (!run.burst) clicks_.Start(kClickInterval);
+  if (run.probes) lateness_.Start();
+  if (run.probes && !run.burst) clicks_.Start(kClickInterval);
   const Clock::time_point start = Clock::now();
   if (run.burst) {
     writer_.StartBurst(run.burst);
@@ -457,10 +464,12 @@ void ReceivePathBench::Offer(OfferedRun& run, std::uint32_t first, std::uint64_t
   run.seconds = Seconds(Clock::now() - start).count();
   run.passes = RecvThread->Passes() - passesBefore;
   run.rowsWhileOffered = run.tally.Rows();
-  lateness_.Stop();
-  clicks_.Stop();
-  run.latenessMs = lateness_.LatenessMs();
-  if (!run.burst) {
+  if (run.probes) {
+    lateness_.Stop();
+    run.latenessMs = lateness_.LatenessMs();
+  }
+  if (run.probes && !run.burst) {
+    clicks_.Stop();
     run.clickMs = clicks_.AnswerMs();
     run.clicksUnanswered = clicks_.Unanswered();
   }
@@ -501,9 +510,13 @@ void ReceivePathBench::Print(const OfferedRun& run) const {
       static_cast<unsigned long long>(run.tally.Duplicates()),
       static_cast<unsigned long long>(run.maxBacklog), static_cast<unsigned long long>(run.backlogAtStop),
       run.accounted ? "" : "; NOT ALL LINES ACCOUNTED FOR");
-  const double lateness = Quantile(run.latenessMs, 0.99);
-  std::printf("  10 ms timer on the UI thread: p99 lateness %.2f ms = %.2f of %.0f ms (%zu firings)\n",
-              lateness, lateness / kTimerLatenessGoalMs, kTimerLatenessGoalMs, run.latenessMs.size());
+  if (run.probes) {
+    const double lateness = Quantile(run.latenessMs, 0.99);
+    std::printf("  10 ms timer on the UI thread: p99 lateness %.2f ms = %.2f of %.0f ms (%zu firings)\n",
+                lateness, lateness / kTimerLatenessGoalMs, kTimerLatenessGoalMs, run.latenessMs.size());
+  } else {
+    std::printf("  without the benchmark's timer and clicks on the UI thread\n");
+  }
   if (!run.clickMs.empty()) {
     std::printf("  click through the X server answered: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu clicks, "
                 "%llu unanswered)\n",
@@ -545,9 +558,11 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
   if (run.frames == LineWriter::Frames::kNoData) {
     std::printf("  goal none lost or reordered of the shortest frames at %.0f lines/s: %s\n", run.rate,
                 Verdict(run.Clean()));
-    std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",
-                kShortFrameCpuGoalPercent, cpu.process, cpu.process / kShortFrameCpuGoalPercent,
-                Verdict(cpu.process < kShortFrameCpuGoalPercent));
+    if (!run.probes) {
+      std::printf("  goal whole console under %.0f %% of a core: %.2f %% = %.2f of the goal: %s\n",
+                  kShortFrameCpuGoalPercent, cpu.process, cpu.process / kShortFrameCpuGoalPercent,
+                  Verdict(cpu.process < kShortFrameCpuGoalPercent));
+    }
     return;
   }
   if (run.rate != kUnpaced && run.rate <= kLosslessUpTo) {
@@ -562,8 +577,8 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
         Verdict(counted));
     PrintTimerGoal(run, " while saturated");
   }
-  PrintCpuGoals(run.rate, cpu);
-  if (run.rate == kResponsivenessRate) {
+  if (!run.probes) PrintCpuGoals(run.rate, cpu);
+  if (run.rate == kResponsivenessRate && run.probes) {
     PrintTimerGoal(run, "");
     if (run.clickMs.empty()) {
       std::printf("  goal click answered within %.0f ms: not measured (no X server)\n", kClickAnswerGoalMs);
@@ -574,7 +589,7 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
                   Verdict(slowest < kClickAnswerGoalMs && run.clicksUnanswered == 0));
     }
   }
-  if (run.rate == kLatencyRate) {
+  if (run.rate == kLatencyRate && run.probes) {
     const double median = Quantile(run.tally.LatenciesMs(), 0.5);
     const double p99 = Quantile(run.tally.LatenciesMs(), 0.99);
     std::printf(
@@ -587,9 +602,9 @@ void ReceivePathBench::PrintGoals(const OfferedRun& run, const CpuShares& cpu) c
 
 constexpr double kEveryRate = -1;
 
-// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part;
-// `soak`: the shortest frames for kSoak alone.
-bool MeasureReceivePath(const Plan& plan, double onlyRate, bool soak) {
+// `onlyRate` other than kEveryRate: that offered rate alone (for a profiler), no other part,
+// with the probes or not; `soak`: the shortest frames for kSoak alone.
+bool MeasureReceivePath(const Plan& plan, double onlyRate, bool probes, bool soak) {
   if (!ShowMainWindow()) {
     std::printf("the main window was not shown\n");
     return false;
@@ -603,15 +618,18 @@ bool MeasureReceivePath(const Plan& plan, double onlyRate, bool soak) {
   {
     ReceivePathBench bench(plan, pty.Master());
     if (soak) {
-      ok = bench.MeasureOffered(kShortFrameRate, kSoak, LineWriter::Frames::kNoData);
+      ok = bench.MeasureOffered(kShortFrameRate, kSoak, LineWriter::Frames::kNoData, false);
     } else if (onlyRate != kEveryRate) {
-      ok = bench.MeasureOffered(onlyRate, plan.perRate);
+      ok = bench.MeasureOffered(onlyRate, plan.perRate, LineWriter::Frames::kEightBytes, probes);
     } else {
       ok = bench.MeasureIdle() && bench.MeasureMemory();
       for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
       ok = bench.MeasureBurst(kBurstLines) && ok;
-      ok = bench.MeasureOffered(kShortFrameRate, plan.shortFrames, LineWriter::Frames::kNoData) && ok;
       if (plan.longRun.count() > 0) ok = bench.MeasureOffered(kResponsivenessRate, plan.longRun) && ok;
+      for (const CpuGoal& goal : kCpuGoals) {
+        ok = bench.MeasureOffered(goal.rate, plan.perRate, LineWriter::Frames::kEightBytes, false) && ok;
+      }
+      ok = bench.MeasureOffered(kShortFrameRate, plan.shortFrames, LineWriter::Frames::kNoData, false) && ok;
     }
   }
   Form1->Button_CloseCOM->click();
@@ -632,6 +650,7 @@ int main(int argc, char** argv) {
   const Plan& plan = option == "--quick" ? kQuickPlan : option == "--long" ? kLongPlan : kFullPlan;
   const double onlyRate = option == "--rate" && argc > 2 ? std::max(0.0, std::atof(argv[2])) : kEveryRate;
   const bool soak = option == "--soak";
+  const bool probes = !(onlyRate != kEveryRate && argc > 3 && std::strcmp(argv[3], "--no-probes") == 0);
   ChoosePlatform();
   bool ok = onlyRate != kEveryRate || soak || MeasureStartUp(plan);
   TApplication application;
@@ -639,6 +658,6 @@ int main(int argc, char** argv) {
   std::printf("receive path%s on %s: %d usable cores (%u hardware threads)\n",
               option.empty() ? "" : (" " + option).c_str(), QGuiApplication::platformName().toUtf8().constData(),
               UsableCores(), std::thread::hardware_concurrency());
-  ok = MeasureReceivePath(plan, onlyRate, soak) && ok;
+  ok = MeasureReceivePath(plan, onlyRate, probes, soak) && ok;
   return ok ? 0 : 1;
 }

@@ -56,6 +56,22 @@ class PaintRecorder : public QObject {
   }
 };
 
+// How many events of one type a widget gets.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget* widget, QEvent::Type type) : type_(type) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+};
+
 // Columns of dark pixels (the text) inside a cell of the shown list, grid lines left out.
 std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
   int left = -1;
@@ -281,6 +297,45 @@ class TestReceivedList : public QObject {
       for (const QRect& area : paints.painted) {
         QVERIFY2(area.height() <= 2 * rowHeight + 2, qPrintable(QString("painted %1 px high").arg(area.height())));
       }
+    }
+  }
+
+  // Once the vertical bar shows, a row widens its range and nothing else:
+  // neither bar is raised again (each raise repaints a bar) and the
+  // horizontal bar is not repainted. The bar still comes and goes with the
+  // rows: it appears with the first row that overflows, and Clear hides it.
+  void widerScrollRangeLaysOutNoScrollBar() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QScrollBar* vertical = list->verticalScrollBar();
+    QScrollBar* horizontal = list->horizontalScrollBar();
+    for (int round = 0; round < 2; ++round) {
+      AddReceivedRow(kAnyMessage);
+      const int visible = FullyVisibleRows(list);
+      AddRows(visible - 1);
+      QTest::qWait(30);
+      QVERIFY(!vertical->isVisible());
+      AddReceivedRow(kAnyMessage);
+      QTest::qWait(30);
+      QVERIFY(vertical->isVisible());
+      QVERIFY(horizontal->isVisible());  // both shown: Qt's re-layout would raise each over the other
+
+      EventCounter verticalRaises(vertical->parentWidget(), QEvent::ZOrderChange);
+      EventCounter horizontalRaises(horizontal->parentWidget(), QEvent::ZOrderChange);
+      EventCounter horizontalPaints(horizontal, QEvent::Paint);
+      for (int i = 0; i < 10; ++i) {
+        AddReceivedRow(kAnyMessage);
+        QTest::qWait(10);
+      }
+      QCOMPARE(verticalRaises.count, 0);
+      QCOMPARE(horizontalRaises.count, 0);
+      QCOMPARE(horizontalPaints.count, 0);
+      QCOMPARE(vertical->maximum(), RowCount() - visible);
+      QCOMPARE(vertical->value(), vertical->maximum());
+
+      Form1->Button_ClearClick(Form1->Button_Clear);
+      QTest::qWait(30);
+      QVERIFY(!vertical->isVisible());
     }
   }
 
