@@ -20,8 +20,7 @@ namespace {
 void ScrollOneRow(TReceivedListView* list) {
   const int rows = list->Rows()->rowCount();
   const int rowsThatFit = std::max(1, list->viewport()->height() / list->rowHeight(rows - 1));
-  list->WidenVerticalRange(rows - rowsThatFit);
-  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  list->ScrollOneRowDown(rows - rowsThatFit);
 }
 
 void RemoveAllRows(TReceivedListView* list) {

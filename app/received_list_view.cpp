@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "app/received_list_model.h"
+#include "app/received_list_scroll_bar.h"
 
 namespace {
 
@@ -41,7 +42,21 @@ void CopyHeader(const QHeaderView* from, QHeaderView* to) {
 
 }  // namespace
 
-TReceivedListView::TReceivedListView(QWidget* parent) : QTableView(parent) {}
+TReceivedListView::TReceivedListView(QWidget* parent) : QTableView(parent) { UseOwnScrollBars(); }
+
+// The scroll area connects a bar it is given as it connected its own; the
+// item view's connections to its bars (made once, when it was built) are
+// made again here.
+void TReceivedListView::UseOwnScrollBars() {
+  vertical_ = new TReceivedListScrollBar(Qt::Vertical, this);
+  setVerticalScrollBar(vertical_);
+  setHorizontalScrollBar(new TReceivedListScrollBar(Qt::Horizontal, this));
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TReceivedListView::verticalScrollbarAction);
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TReceivedListView::horizontalScrollbarAction);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TReceivedListView::verticalScrollbarValueChanged);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &TReceivedListView::horizontalScrollbarValueChanged);
+}
 
 TReceivedListView* TReceivedListView::Replace(QTableWidget* described) {
   QWidget* parent = described->parentWidget();
@@ -114,6 +129,13 @@ void TReceivedListView::WidenVerticalRange(int maximum) {
   }
   const QSignalBlocker noRelayout(bar);
   bar->setMaximum(maximum);
+}
+
+void TReceivedListView::ScrollOneRowDown(int maximum) {
+  vertical_->ChangeAtOnce([&] {
+    WidenVerticalRange(maximum);
+    vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  });
 }
 
 // Qt's own asks the model for more rows at the bottom (this model holds all

@@ -11,6 +11,8 @@
 //     scroll bars again (Qt's scroll area does after every range change; it
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
+//   - its scroll bars repaint only when their look changes (see
+//     TReceivedListScrollBar);
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
 //     item under a pointer that stayed still: one round trip to the X server
@@ -20,6 +22,7 @@
 
 class QTableWidget;
 class TReceivedListModel;
+class TReceivedListScrollBar;
 
 class TReceivedListView : public QTableView {
   Q_OBJECT
@@ -35,8 +38,9 @@ class TReceivedListView : public QTableView {
   TReceivedListModel* Rows() const { return rows_; }
   int RowComplete() const { return rowComplete_; }
   void SetRowComplete(int value) { rowComplete_ = value; }
-  // Widens the vertical scroll range up to `maximum` (never narrows it).
-  void WidenVerticalRange(int maximum);
+  // Widens the vertical scroll range up to `maximum` (never narrows it) and
+  // moves the view one row down.
+  void ScrollOneRowDown(int maximum);
 
   void doItemsLayout() override;
   void reset() override;
@@ -49,8 +53,11 @@ class TReceivedListView : public QTableView {
 
  private:
   explicit TReceivedListView(QWidget* parent);
+  void UseOwnScrollBars();
+  void WidenVerticalRange(int maximum);
 
   TReceivedListModel* rows_ = nullptr;
+  TReceivedListScrollBar* vertical_ = nullptr;
   int rowComplete_ = 0;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;

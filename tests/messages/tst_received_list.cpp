@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -71,6 +72,15 @@ class EventCounter : public QObject {
  private:
   QEvent::Type type_;
 };
+
+// What the window shows of a widget: its area of the window's backing store.
+QImage OnScreen(const QWidget* widget) {
+  const QPoint at = widget->mapTo(Form1, QPoint(0, 0));
+  return Form1->screen()
+      ->grabWindow(Form1->winId(), at.x(), at.y(), widget->width(), widget->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
 
 // Columns of dark pixels (the text) inside a cell of the shown list, grid lines left out.
 std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
@@ -451,6 +461,29 @@ class TestReceivedList : public QObject {
         QVERIFY2(ours == plain, qPrintable(at));
       }
     }
+  }
+
+  // The bars the window shows are, after every row from the first to past
+  // the cap, what the bars draw afresh: a bar that leaves a change of range
+  // or value unpainted does so only when nothing it shows has changed, and
+  // it leaves most rows unpainted.
+  void scrollBarsOnScreenFollowEveryRow() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    EventCounter verticalPaints(list->verticalScrollBar(), QEvent::Paint);
+    constexpr int kRows = kReceivedRowCap + 40;
+    for (int row = 1; row <= kRows; ++row) {
+      AddReceivedRow(kAnyMessage);
+      QCoreApplication::processEvents();
+      const int windowPaints = verticalPaints.count;
+      for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+        if (!bar->isVisible()) continue;
+        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(OnScreen(bar) == drawn, qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
+      }
+      verticalPaints.count = windowPaints;  // grabbing paints the bar too
+    }
+    QVERIFY2(verticalPaints.count < kRows / 2, qPrintable(QString::number(verticalPaints.count)));
   }
 
   // ListView1 is named for a screen reader, and after a client has read every
