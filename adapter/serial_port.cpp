@@ -18,6 +18,15 @@ constexpr std::size_t kMaxQueuedLines = UART_MAX_QUEUED_LINES;
 constexpr std::size_t kMaxQueuedBytes = UART_MAX_QUEUED_BYTES;
 constexpr std::size_t kReadChunkBytes = 4096;
 constexpr char kLineTerminator = '\r';
+// After a read that brought bytes, the reader lets more gather for this long
+// before it reads again, so that a fast link costs a wake-up per gathering
+// rather than one per few bytes; the first bytes after a quiet spell are
+// read at once. (Windows sleeps in ticks of about 15 ms: read at once there.)
+#ifdef _WIN32
+constexpr auto kGatherAfterRead = std::chrono::microseconds(0);
+#else
+constexpr auto kGatherAfterRead = std::chrono::microseconds(500);
+#endif
 
 }  // namespace
 
@@ -56,9 +65,15 @@ void SerialPort::ReadUntilStopped() {
   for (;;) {
     std::size_t received = 0;
     const DeviceStatus status = device_->Read(chunk, kWaitForever, received);
+    {
+      std::lock_guard lock(receiveMutex_);
+      framer_.Feed({chunk.data(), received});
+    }
+    if (status == DeviceStatus::Ok || status == DeviceStatus::TimedOut) {
+      if (received > 0 && kGatherAfterRead.count() > 0) std::this_thread::sleep_for(kGatherAfterRead);
+      continue;
+    }
     std::lock_guard lock(receiveMutex_);
-    framer_.Feed({chunk.data(), received});
-    if (status == DeviceStatus::Ok || status == DeviceStatus::TimedOut) continue;
     if (status == DeviceStatus::Disconnected) disconnected_.store(true);
     if (status == DeviceStatus::Failed) receiveFailed_ = true;
     return;
