@@ -18,15 +18,24 @@ constexpr std::size_t kMaxQueuedLines = UART_MAX_QUEUED_LINES;
 constexpr std::size_t kMaxQueuedBytes = UART_MAX_QUEUED_BYTES;
 constexpr std::size_t kReadChunkBytes = 4096;
 constexpr char kLineTerminator = '\r';
-// After a read that brought bytes, the reader lets more gather for this long
-// before it reads again, so that a fast link costs a wake-up per gathering
-// rather than one per few bytes; the first bytes after a quiet spell are
-// read at once. (Windows sleeps in ticks of about 15 ms: read at once there.)
+// While bytes come in faster than one read per kBusyLink, the reader lets
+// more gather for kGatherAfterRead after each read, so that a fast link costs
+// a wake-up per gathering rather than one per few bytes; on a quieter link
+// every read follows its bytes at once. (Windows sleeps in ticks of about
+// 15 ms: it always reads at once.)
+constexpr auto kBusyLink = std::chrono::milliseconds(1);
 #ifdef _WIN32
 constexpr auto kGatherAfterRead = std::chrono::microseconds(0);
 #else
 constexpr auto kGatherAfterRead = std::chrono::microseconds(500);
 #endif
+
+void GatherIfBusy(Clock::time_point& lastRead) {
+  const Clock::time_point now = Clock::now();
+  const bool busy = now - lastRead < kBusyLink;
+  lastRead = now;
+  if (busy && kGatherAfterRead.count() > 0) std::this_thread::sleep_for(kGatherAfterRead);
+}
 
 }  // namespace
 
@@ -62,6 +71,7 @@ void SerialPort::Shutdown() {
 void SerialPort::ReadUntilStopped() {
   NameThisThread("uart reader");
   std::array<char, kReadChunkBytes> chunk;
+  Clock::time_point lastRead;
   for (;;) {
     std::size_t received = 0;
     const DeviceStatus status = device_->Read(chunk, kWaitForever, received);
@@ -70,7 +80,7 @@ void SerialPort::ReadUntilStopped() {
       framer_.Feed({chunk.data(), received});
     }
     if (status == DeviceStatus::Ok || status == DeviceStatus::TimedOut) {
-      if (received > 0 && kGatherAfterRead.count() > 0) std::this_thread::sleep_for(kGatherAfterRead);
+      if (received > 0) GatherIfBusy(lastRead);
       continue;
     }
     std::lock_guard lock(receiveMutex_);
