@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """CPU of python-can's terminal viewer (`python3 -m can.viewer`, slcan on a pty) fed standard
 data frames of 8 bytes at RATE lines/s for SECONDS, for a side-by-side comparison with the
-console (`receive_path_bench --rate RATE`, started beside it on the same cores).
+console (`receive_path_bench --rate RATE --no-probes`, started beside it on the same cores).
 
 Usage: bench/python_can_viewer_cpu.py RATE SECONDS
 """
