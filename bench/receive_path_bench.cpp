@@ -20,7 +20,8 @@
 // `--quick` runs every part briefly (a few seconds in all), for CI; `--long`
 // adds 60 s at 4000 lines/s and 60 s of the shortest frames; `--soak` runs
 // the shortest frames for 10 minutes and nothing else; `--rate R` runs R
-// lines/s (0: unpaced) for 10 s and nothing else (for a profiler), and
+// lines/s (0: unpaced) for 10 s after an unmeasured warm-up (every standard
+// identifier once) and nothing else (for a profiler), and
 // `--rate R --no-probes` the same without the timer and the clicks.
 #include <sched.h>
 #include <stdlib.h>
@@ -86,6 +87,7 @@ constexpr double kResponsivenessRate = 4000;  // timer and click goals apply her
 constexpr double kMemoryRate = 4000;  // the rows come as fast as the lines
 constexpr double kUnpaced = 0;  // as fast as the pty takes the lines
 constexpr std::uint32_t kBurstLines = 5000;
+constexpr int kStandardIdentifiers = 2048;
 constexpr int kPort = 1;
 constexpr auto kDrainTimeout = std::chrono::seconds(60);
 constexpr auto kCheckInterval = std::chrono::milliseconds(20);
@@ -250,11 +252,13 @@ class ReceivePathBench {
 
   bool MeasureIdle();
   bool MeasureMemory();
+  bool WarmUp();
   bool MeasureOffered(double rate, std::chrono::milliseconds duration,
                       LineWriter::Frames frames = LineWriter::Frames::kEightBytes, bool probes = true);
   bool MeasureBurst(std::uint32_t lines);
 
  private:
+  int OfferUntilRows(int wanted, const std::function<void(int)>& onRow);
   std::uint32_t OfferedSince(std::uint32_t first) const { return writer_.NextSequence() - first; }
   std::uint64_t DroppedSince(std::uint64_t before) const { return UartDroppedLines(kPort) - before; }
   bool Measure(OfferedRun& run);
@@ -348,25 +352,13 @@ bool ReceivePathBench::MeasureIdle() {
 // Rows through the whole path until the list has cycled through its cap many
 // times; the resident size is read on the UI thread as the rows come in.
 bool ReceivePathBench::MeasureMemory() {
-  int rows = 0;
   std::size_t at500 = 0;
   std::size_t atEnd = 0;
-  watcher_.SetSink([&](const CanMessage&) {
-    ++rows;
-    if (rows == 500) at500 = ResidentBytes();
-    if (rows == plan_.memoryRows) atEnd = ResidentBytes();
+  const int rows = OfferUntilRows(plan_.memoryRows, [&](int row) {
+    if (row == 500) at500 = ResidentBytes();
+    if (row == plan_.memoryRows) atEnd = ResidentBytes();
   });
-  const std::uint32_t first = writer_.NextSequence();
-  const std::uint64_t droppedBefore = UartDroppedLines(kPort);
-  writer_.Start(kMemoryRate);
-  const bool reached = RunEventLoop(std::chrono::seconds(plan_.memoryRows / 1000 + 30), kCheckInterval,
-                                    [&] { return rows >= plan_.memoryRows || writer_.Failed(); }) &&
-                       !writer_.Failed();
-  writer_.Stop();
-  RunEventLoop(kDrainTimeout, kCheckInterval,
-               [&] { return rows + DroppedSince(droppedBefore) >= OfferedSince(first); });
-  watcher_.SetSink({});
-  if (!reached) {
+  if (rows < plan_.memoryRows) {
     std::printf("memory: only %d of %d rows arrived\n", rows, plan_.memoryRows);
     return false;
   }
@@ -378,6 +370,30 @@ bool ReceivePathBench::MeasureMemory() {
       Verdict(growth < kRssGrowthGoalBytes));
   return true;
 }
+
+// Lines at kMemoryRate until `wanted` rows have arrived, each row's count
+// passed to `onRow` on the UI thread; then the rest of what was offered
+// drains. Answers how many rows arrived before the writer stopped.
+int ReceivePathBench::OfferUntilRows(int wanted, const std::function<void(int)>& onRow) {
+  int rows = 0;
+  watcher_.SetSink([&](const CanMessage&) { onRow(++rows); });
+  const std::uint32_t first = writer_.NextSequence();
+  const std::uint64_t droppedBefore = UartDroppedLines(kPort);
+  writer_.Start(kMemoryRate);
+  RunEventLoop(std::chrono::seconds(wanted / 1000 + 30), kCheckInterval,
+               [&] { return rows >= wanted || writer_.Failed(); });
+  const int reached = writer_.Failed() ? 0 : rows;
+  writer_.Stop();
+  RunEventLoop(kDrainTimeout, kCheckInterval,
+               [&] { return rows + DroppedSince(droppedBefore) >= OfferedSince(first); });
+  watcher_.SetSink({});
+  return reached;
+}
+
+// Every standard identifier once (the frames' identifiers carry the
+// sequence's low 11 bits), so that a run alone meets the list's shaped-text
+// cache as warm as the full run's later parts do, unmeasured.
+bool ReceivePathBench::WarmUp() { return OfferUntilRows(kStandardIdentifiers, [](int) {}) >= kStandardIdentifiers; }
 
 bool ReceivePathBench::MeasureOffered(double rate, std::chrono::milliseconds duration, LineWriter::Frames frames,
                                       bool probes) {
@@ -620,7 +636,7 @@ bool MeasureReceivePath(const Plan& plan, double onlyRate, bool probes, bool soa
     if (soak) {
       ok = bench.MeasureOffered(kShortFrameRate, kSoak, LineWriter::Frames::kNoData, false);
     } else if (onlyRate != kEveryRate) {
-      ok = bench.MeasureOffered(onlyRate, plan.perRate, LineWriter::Frames::kEightBytes, probes);
+      ok = bench.WarmUp() && bench.MeasureOffered(onlyRate, plan.perRate, LineWriter::Frames::kEightBytes, probes);
     } else {
       ok = bench.MeasureIdle() && bench.MeasureMemory();
       for (const double rate : kOfferedRates) ok = bench.MeasureOffered(rate, plan.perRate) && ok;
