@@ -21,9 +21,10 @@ constexpr char kLineTerminator = '\r';
 // While bytes come in faster than one read per kBusyLink, the reader lets
 // more gather for kGatherAfterRead after each read, so that a fast link costs
 // a wake-up per gathering rather than one per few bytes; on a quieter link
-// every read follows its bytes at once. (Windows sleeps in ticks of about
-// 15 ms: it always reads at once.)
-constexpr auto kBusyLink = std::chrono::milliseconds(1);
+// (a line a millisecond and slower) every read follows its bytes at once.
+// kBusyLink is longer than a gathering, so a busy link stays busy. (Windows
+// sleeps in ticks of about 15 ms: it always reads at once.)
+constexpr auto kBusyLink = std::chrono::microseconds(750);
 #ifdef _WIN32
 constexpr auto kGatherAfterRead = std::chrono::microseconds(0);
 #else

@@ -7,6 +7,7 @@
 // usual; so do styles whose bars fade in and out.
 
 #include <QRect>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <optional>
 
@@ -19,9 +20,11 @@ class TReceivedListScrollBar : public QScrollBar {
   // states in between are not looked at).
   template <class Change>
   void ChangeAtOnce(Change&& change) {
-    changingAtOnce_ = true;
-    change();
-    changingAtOnce_ = false;
+    {
+      changingAtOnce_ = true;
+      const auto done = qScopeGuard([this] { changingAtOnce_ = false; });
+      change();
+    }
     if (!ShowsCurrent()) update();
   }
 
