@@ -102,6 +102,14 @@ enum {
   UART_SETTING_STOP_BITS = 4
 };
 
+/* How COM<port>'s device was chosen (UartDescribePort). */
+enum {
+  UART_CHOSEN_NOT_YET = 0,     /* the port was not opened since the library was loaded */
+  UART_CHOSEN_BY_SEARCH = 1,   /* the n-th serial device the search found, or none */
+  UART_CHOSEN_BY_VARIABLE = 2, /* named by UART_COM<port> */
+  UART_CHOSEN_BY_SYSTEM = 3    /* Windows' own COM<port> */
+};
+
 /* Number of complete received lines held per port: room for a burst of
  * several thousand frames written at once, which the reader takes in far
  * faster than a caller polling once a millisecond reads them. */
