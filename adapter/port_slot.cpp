@@ -23,7 +23,7 @@ void PortSlot::Leave() {
   if (--users_ == 0) idle_.notify_all();
 }
 
-std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& settings) {
+std::uint16_t PortSlot::Open(const PortDevice& device, const LineSettings& settings) {
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Closed) return UART_ERR_BUSY;
@@ -31,15 +31,16 @@ std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& sett
   }
   std::uint16_t code = UART_ERR_IO;
   std::uint16_t refused = UnexpressibleSetting(settings);
+  const bool refusedHere = refused != UART_SETTING_UNKNOWN;
   std::unique_ptr<SerialPort> port;
   try {
     std::unique_ptr<SerialDevice> opened;
-    if (refused != UART_SETTING_UNKNOWN) {
+    if (refusedHere) {
       code = UART_ERR_UNSUPPORTED;
-    } else if (device.empty()) {  // no device was found for the port
+    } else if (device.path.empty()) {  // no device was found for the port
       code = UART_ERR_NO_DEVICE;
     } else {
-      code = OpenSerialDevice(device, settings, opened, refused);
+      code = OpenSerialDevice(device.path, settings, opened, refused);
     }
     if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened));
   } catch (...) {  // no memory or no thread: the port stays closed
@@ -48,6 +49,9 @@ std::uint16_t PortSlot::Open(const std::string& device, const LineSettings& sett
 
   std::lock_guard lock(mutex_);
   refusedSetting_ = code == UART_ERR_UNSUPPORTED ? refused : std::uint16_t{UART_SETTING_UNKNOWN};
+  lastAttempt_ = {device, code != UART_ERR_UNSUPPORTED ? std::uint8_t{UART_REFUSED_BY_NOBODY}
+                          : refusedHere                ? std::uint8_t{UART_REFUSED_BY_LIBRARY}
+                                                       : std::uint8_t{UART_REFUSED_BY_DEVICE}};
   port_ = std::move(port);
   if (port_) droppedAtClose_ = 0;
   state_ = port_ ? State::Open : State::Closed;
@@ -74,6 +78,11 @@ std::uint16_t PortSlot::Close() {
 std::uint16_t PortSlot::RefusedSetting() {
   std::lock_guard lock(mutex_);
   return refusedSetting_;
+}
+
+PortSlot::Attempt PortSlot::LastAttempt() {
+  std::lock_guard lock(mutex_);
+  return lastAttempt_;
 }
 
 std::uint64_t PortSlot::DroppedLines() {

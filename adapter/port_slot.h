@@ -7,6 +7,7 @@
 #include <string>
 
 #include "adapter/line_settings.h"
+#include "adapter/serial_device.h"
 #include "adapter/serial_port.h"
 
 namespace adapter {
@@ -37,17 +38,24 @@ class PortSlot {
   };
 
   // UART_ERR_BUSY unless the slot is closed; UART_ERR_UNSUPPORTED for
-  // settings no device can take; UART_ERR_NO_DEVICE for an empty `device`
+  // settings no device can take; UART_ERR_NO_DEVICE for an empty device path
   // (none found for the port); otherwise OpenSerialDevice's code, or
   // UART_ERR_IO when memory or a thread was not to be had. Never throws; a
-  // failed open leaves the slot closed.
-  std::uint16_t Open(const std::string& device, const LineSettings& settings);
+  // failed open leaves the slot closed. Kept as the last open's attempt.
+  std::uint16_t Open(const PortDevice& device, const LineSettings& settings);
   // UART_OK, or UART_ERR_NOT_OPEN when the port is not open.
   std::uint16_t Close();
   // Lines dropped since the last open: counted live while open, kept after close.
   std::uint64_t DroppedLines();
   // The UART_SETTING_* that made the last open answer UART_ERR_UNSUPPORTED, else UART_SETTING_UNKNOWN.
   std::uint16_t RefusedSetting();
+
+  // What the last open tried: the device and who refused its settings.
+  struct Attempt {
+    PortDevice device;  // chosenBy UART_CHOSEN_NOT_YET before the first open
+    std::uint8_t refusedBy = 0;  // a UART_REFUSED_BY_* value
+  };
+  Attempt LastAttempt();
 
  private:
   enum class State { Closed, Opening, Open, Closing };
@@ -62,6 +70,7 @@ class PortSlot {
   std::unique_ptr<SerialPort> port_;
   std::uint64_t droppedAtClose_ = 0;
   std::uint16_t refusedSetting_ = 0;
+  Attempt lastAttempt_;
 };
 
 }  // namespace adapter

@@ -39,6 +39,17 @@ std::string_view ShownName(std::string_view path) {
   return path;
 }
 
+// Copies `text` into buffer (room for size - 1 characters and a NUL), cut to fit; nothing when size is 0.
+void CopyCut(std::string_view text, char* buffer, uint16_t size) {
+  if (size == 0) return;
+  const std::size_t copied = std::min<std::size_t>(text.size(), size - 1u);
+  std::memcpy(buffer, text.data(), copied);
+  buffer[copied] = '\0';
+}
+
+uint16_t CountOf(std::size_t count) { return static_cast<uint16_t>(std::min<std::size_t>(count, UINT16_MAX)); }
+uint32_t LengthOf(std::size_t length) { return static_cast<uint32_t>(std::min<std::size_t>(length, UINT32_MAX)); }
+
 }  // namespace
 
 extern "C" {
@@ -47,7 +58,7 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now).path, {baud, dataBits, parity, stopBits});
+    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now), {baud, dataBits, parity, stopBits});
   });
 }
 
@@ -108,12 +119,34 @@ uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint
   buffer[0] = '\0';
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
     const adapter::PortDevice device = adapter::ResolvePortDevice(port, adapter::SearchAge::RecentWillDo);
-    const std::string_view shown = ShownName(device.path);
-    const std::size_t copied = std::min<std::size_t>(shown.size(), size - 1u);
-    std::memcpy(buffer, shown.data(), copied);
-    buffer[copied] = '\0';
-    if (found != nullptr) *found = static_cast<uint16_t>(std::min<std::size_t>(device.found, UINT16_MAX));
+    CopyCut(ShownName(device.path), buffer, size);
+    if (found != nullptr) *found = CountOf(device.found);
     return device.path.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+  });
+}
+
+uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char* path, uint16_t pathSize,
+                                    char* name, uint16_t nameSize) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  if (facts == nullptr || (path == nullptr && pathSize != 0) || (name == nullptr && nameSize != 0)) {
+    return UART_ERR_ARGUMENT;
+  }
+  if (which != UART_DESCRIBE_NOW && which != UART_DESCRIBE_LAST_OPEN) return UART_ERR_ARGUMENT;
+  CopyCut("", path, pathSize);
+  CopyCut("", name, nameSize);
+  *facts = UartPortFacts{};
+  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
+    const adapter::PortSlot::Attempt attempt =
+        which == UART_DESCRIBE_NOW
+            ? adapter::PortSlot::Attempt{adapter::ResolvePortDevice(port, adapter::SearchAge::RecentWillDo)}
+            : slot->LastAttempt();
+    const std::string_view shown = ShownName(attempt.device.path);
+    CopyCut(shown, path, pathSize);
+    CopyCut(attempt.device.systemName, name, nameSize);
+    *facts = {LengthOf(shown.size()), LengthOf(attempt.device.systemName.size()), CountOf(attempt.device.found),
+              attempt.device.chosenBy, attempt.refusedBy};
+    return UART_OK;
   });
 }
 

@@ -103,13 +103,35 @@ enum {
   UART_SETTING_STOP_BITS = 4
 };
 
-/* How COM<port>'s device was chosen (UartDescribePort). */
+/* How COM<port>'s device was chosen (UartPortFacts.chosenBy). */
 enum {
   UART_CHOSEN_NOT_YET = 0,     /* the port was not opened since the library was loaded */
   UART_CHOSEN_BY_SEARCH = 1,   /* the n-th serial device the search found, or none */
   UART_CHOSEN_BY_VARIABLE = 2, /* named by UART_COM<port> */
   UART_CHOSEN_BY_SYSTEM = 3    /* Windows' own COM<port> */
 };
+
+/* What UartDescribePort tells of COM<port>. */
+enum {
+  UART_DESCRIBE_NOW = 0,      /* the device an open now would take */
+  UART_DESCRIBE_LAST_OPEN = 1 /* the device the last open tried */
+};
+
+/* Who refused a setting at the last open (UartPortFacts.refusedBy). */
+enum {
+  UART_REFUSED_BY_NOBODY = 0, /* the open answered something else than UART_ERR_UNSUPPORTED */
+  UART_REFUSED_BY_LIBRARY = 1, /* no device can take the settings: refused before the device was touched */
+  UART_REFUSED_BY_DEVICE = 2  /* the device, or a driver known to program it otherwise, did not take them */
+};
+
+/* What UartDescribePort gives besides the two texts. */
+typedef struct UartPortFacts {
+  uint32_t pathLength; /* characters of the device's path (without NUL), also when the copy was cut */
+  uint32_t nameLength; /* characters of the system's name for it (without NUL) */
+  uint16_t found;      /* serial devices the search found; on Windows the ports among COM1..COM9 present */
+  uint8_t chosenBy;    /* UART_CHOSEN_* */
+  uint8_t refusedBy;   /* UART_REFUSED_BY_*; UART_REFUSED_BY_NOBODY for UART_DESCRIBE_NOW */
+} UartPortFacts;
 
 /* Number of complete received lines held per port: room for a burst of
  * several thousand frames written at once, which the reader takes in far
@@ -169,6 +191,21 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
  * (nothing found for the port), UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT
  * (a null buffer or size 0). */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
+
+/* What COM<port> stands for (which: UART_DESCRIBE_NOW, as an open now would
+ * resolve it; UART_DESCRIBE_LAST_OPEN, what the last open tried, whatever has
+ * changed since): its device's path (on Windows "COM<port>") into path and
+ * what the system calls it into name (its /dev/serial/by-id name; on Windows
+ * the device QueryDosDevice names, after the friendly name where SetupAPI
+ * gives one, e.g. "USB Serial Port (COM5), \Device\VCP0", and empty for a
+ * port Windows does not have now), each NUL-terminated
+ * and cut to its size - 1 characters (a size of 0 writes nothing; the facts
+ * give the full lengths, so a caller can ask again with room); either is empty
+ * when there is none. Opens nothing; queries asked in turn share one search.
+ * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null facts,
+ * or a null text with a size other than 0, or another `which`). */
+uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts *facts, char *path, uint16_t pathSize,
+                                    char *name, uint16_t nameSize);
 
 /* Which setting made the last open of COM<port> answer UART_ERR_UNSUPPORTED
  * (a UART_SETTING_* value): one the library cannot express exactly, one the

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "adapter/posix/unique_fd.h"
@@ -21,6 +22,26 @@ constexpr int kPort = 3;
 constexpr int kOtherPort = 6;
 
 std::uint16_t OpenDefault(int port) { return UartOpen(static_cast<std::int8_t>(port), 115200, 8, 0, 0); }
+
+// What UartDescribePort tells of a port, its texts read whole: asked once
+// with no room, then again with room for the lengths it gave.
+struct Description {
+  UartPortFacts facts{};
+  std::string path;
+  std::string name;
+};
+Description Describe(int port, std::uint8_t which) {
+  Description described;
+  EXPECT_EQ(UartDescribePort(static_cast<std::int8_t>(port), which, &described.facts, nullptr, 0, nullptr, 0), UART_OK);
+  std::string path(described.facts.pathLength + 1, '?');
+  std::string name(described.facts.nameLength + 1, '?');
+  EXPECT_EQ(UartDescribePort(static_cast<std::int8_t>(port), which, &described.facts, path.data(),
+                             static_cast<std::uint16_t>(path.size()), name.data(), static_cast<std::uint16_t>(name.size())),
+            UART_OK);
+  described.path = path.c_str();
+  described.name = name.c_str();
+  return described;
+}
 
 TEST(UartOpenPosix, AnswersNoDeviceForWhatIsNoSerialDevice) {
   test::PtyPeer peer(kOtherPort);
@@ -117,6 +138,90 @@ TEST(UartOpenPosix, AnUnsetPortOpensTheDeviceTheSearchFindsAndTellsWhatItStandsF
   EXPECT_EQ(UartClose(1), UART_OK);
 }
 
+// The device the last open tried stays what it told, whatever changed since:
+// a device that vanished and came back under another name is not mistaken for it.
+TEST(UartOpenPosix, TellsTheDeviceTheLastOpenTriedBesideTheOneAnOpenWouldTakeNow) {
+  unsetenv("UART_COM1");
+  test::DeviceTree tree;
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_LAST_OPEN).facts.chosenBy, UART_CHOSEN_NOT_YET);
+  tree.AddTty("ttyUSB0", "usb-serial", "ftdi_sio");  // in sysfs, gone from /dev
+  tree.AddById("usb-Example_CAN_A-if00-port0", "ttyUSB0");
+  EXPECT_EQ(OpenDefault(1), UART_ERR_NO_DEVICE);
+  std::filesystem::remove_all(tree.Root() / "sys/class/tty/ttyUSB0");
+  std::filesystem::remove(tree.Root() / "dev/serial/by-id/usb-Example_CAN_A-if00-port0");
+  tree.AddTty("ttyUSB1", "usb-serial", "ftdi_sio");
+  tree.AddTty("ttyUSB2", "usb-serial", "ftdi_sio");
+
+  const Description tried = Describe(1, UART_DESCRIBE_LAST_OPEN);
+  EXPECT_EQ(tried.path, tree.Root().string() + "/dev/ttyUSB0");
+  EXPECT_EQ(tried.name, "usb-Example_CAN_A-if00-port0");
+  EXPECT_EQ(tried.facts.found, 1);
+  EXPECT_EQ(tried.facts.chosenBy, UART_CHOSEN_BY_SEARCH);
+  EXPECT_EQ(tried.facts.refusedBy, UART_REFUSED_BY_NOBODY);
+  const Description now = Describe(1, UART_DESCRIBE_NOW);
+  EXPECT_EQ(now.path, tree.Root().string() + "/dev/ttyUSB1");
+  EXPECT_EQ(now.name, "");
+  EXPECT_EQ(now.facts.found, 2);
+}
+
+// A path of any length is told whole to a caller that gives it room; a short
+// buffer gets its first characters, NUL-terminated, and the full length.
+TEST(UartOpenPosix, TellsALongPathWholeAndItsLengthWhereTheBufferIsShort) {
+  const std::string path = "/nonexistent/" + std::string(300, 'd') + "/ttyUSB0";
+  setenv("UART_COM1", path.c_str(), 1);
+  EXPECT_EQ(OpenDefault(1), UART_ERR_NO_DEVICE);
+  const Description tried = Describe(1, UART_DESCRIBE_LAST_OPEN);
+  EXPECT_EQ(tried.path, path);
+  EXPECT_EQ(tried.facts.pathLength, path.size());
+  EXPECT_EQ(tried.facts.chosenBy, UART_CHOSEN_BY_VARIABLE);
+  char shortBuffer[16];
+  UartPortFacts facts{};
+  EXPECT_EQ(UartDescribePort(1, UART_DESCRIBE_NOW, &facts, shortBuffer, sizeof shortBuffer, nullptr, 0), UART_OK);
+  EXPECT_EQ(std::string(shortBuffer), path.substr(0, sizeof shortBuffer - 1));
+  EXPECT_EQ(facts.pathLength, path.size());
+  unsetenv("UART_COM1");
+}
+
+TEST(UartOpenPosix, DescribePortRefusesWhatItCannotAnswer) {
+  UartPortFacts facts{};
+  char text[8];
+  const struct {
+    const char* what;
+    int port;
+    std::uint8_t which;
+    UartPortFacts* facts;
+    char* path;
+    std::uint16_t pathSize;
+    char* name;
+    std::uint16_t nameSize;
+    std::uint16_t code;
+  } cases[] = {
+      {"port 0", 0, UART_DESCRIBE_NOW, &facts, text, sizeof text, text, sizeof text, UART_ERR_PORT_RANGE},
+      {"port 10", 10, UART_DESCRIBE_NOW, &facts, text, sizeof text, text, sizeof text, UART_ERR_PORT_RANGE},
+      {"no facts", 1, UART_DESCRIBE_NOW, nullptr, text, sizeof text, text, sizeof text, UART_ERR_ARGUMENT},
+      {"a null path with room", 1, UART_DESCRIBE_NOW, &facts, nullptr, 8, text, sizeof text, UART_ERR_ARGUMENT},
+      {"a null name with room", 1, UART_DESCRIBE_NOW, &facts, text, sizeof text, nullptr, 8, UART_ERR_ARGUMENT},
+      {"another question", 1, 2, &facts, text, sizeof text, text, sizeof text, UART_ERR_ARGUMENT},
+      {"no room asked for", 1, UART_DESCRIBE_LAST_OPEN, &facts, nullptr, 0, nullptr, 0, UART_OK},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UartDescribePort(static_cast<std::int8_t>(c.port), c.which, c.facts, c.path, c.pathSize, c.name,
+                               c.nameSize),
+              c.code)
+        << c.what;
+  }
+}
+
+// Settings no device can take are the library's refusal, before any device is touched.
+TEST(UartOpenPosix, TellsWhetherTheLibraryOrTheDeviceRefusedTheSettings) {
+  setenv("UART_COM1", "/nonexistent/ttyUSB7", 1);  // never reached
+  EXPECT_EQ(UartOpen(1, 115200, 8, 0, 1), UART_ERR_UNSUPPORTED);
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_LAST_OPEN).facts.refusedBy, UART_REFUSED_BY_LIBRARY);
+  EXPECT_EQ(UartOpen(1, 115200, 8, 0, 0), UART_ERR_NO_DEVICE);
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_LAST_OPEN).facts.refusedBy, UART_REFUSED_BY_NOBODY);
+  unsetenv("UART_COM1");
+}
+
 // ftdi_sio takes 5 and 6 data bits and reads them back as asked, but programs
 // the chip otherwise: refused for the device whose driver sysfs names so.
 TEST(UartOpenPosix, RefusesFiveAndSixDataBitsOnAnFtdiDeviceOnly) {
@@ -137,6 +242,8 @@ TEST(UartOpenPosix, RefusesFiveAndSixDataBitsOnAnFtdiDeviceOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), c.onFtdi) << int{c.dataBits};
     EXPECT_EQ(UartRefusedSetting(kPort), c.onFtdi == UART_OK ? UART_SETTING_UNKNOWN : UART_SETTING_DATA_BITS);
+    EXPECT_EQ(Describe(kPort, UART_DESCRIBE_LAST_OPEN).facts.refusedBy,
+              c.onFtdi == UART_OK ? UART_REFUSED_BY_NOBODY : UART_REFUSED_BY_DEVICE);
     UartClose(kPort);
   }
 }
