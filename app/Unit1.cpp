@@ -42,6 +42,7 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
+  ShowPortMapping();
   PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
@@ -117,10 +118,19 @@ void TForm1::BindEvents() {
   Combo_COMPort->installEventFilter(this);
 }
 
-// The port box's tooltip says what each COMn stands for at the moment it shows.
+// The port box's tooltip and accessible description say what each COMn stands
+// for at the moment they show: before the tooltip shows, and before a screen
+// reader hears of the focus.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Combo_COMPort && event->type() == QEvent::ToolTip) Combo_COMPort->setToolTip(PortsToolTip());
+  const bool asked = event->type() == QEvent::ToolTip || event->type() == QEvent::FocusIn;
+  if (watched == Combo_COMPort && asked) ShowPortMapping();
   return TForm::eventFilter(watched, event);
+}
+
+void TForm1::ShowPortMapping() {
+  const QString mapping = PortsMapping(PortsNow(), kThisPlatform);
+  Combo_COMPort->setToolTip(mapping);
+  if (Combo_COMPort->accessibleDescription() != mapping) Combo_COMPort->setAccessibleDescription(mapping);
 }
 
 // A box changes when another item is selected and when its text changes.
@@ -173,6 +183,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
   } else {
     COMOpen = 0;
     ShowConnection(false);
+    ShowPortMapping();
     ShowMessage(QString::asprintf("Open COM Error, Error Code %lu", static_cast<unsigned long>(result)),
                 OpenErrorDetails(result, SerialSettings));
   }

@@ -104,6 +104,8 @@ class TForm1 : public TForm {
   void BindEvents();
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
+  // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
+  void ShowPortMapping();
   void AnnounceReceived();
   void AddReceivedRows();
   void StopReceiveWorker();

@@ -1,13 +1,22 @@
 #include "app/port_meaning.h"
 
-#include <QStringList>
-#include <array>
+#include <QByteArray>
+#include <QFile>
 
 #include "adapter/uart.h"
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <vector>
+#endif
 
 namespace {
 
 constexpr int kPorts = 9;
+constexpr std::int32_t kUartTopRate = 115200;  // a 16550 goes no faster
+constexpr QChar kWordJoiner(0x2060);
 
 QString ParityName(std::uint8_t parity) {
   switch (parity) {
@@ -22,108 +31,283 @@ QString ParityName(std::uint8_t parity) {
   }
 }
 
-QString StopBitsName(std::uint8_t stopBits) {
+QString StopBitsText(std::uint8_t stopBits) {
   switch (stopBits) {
     case 0:
-      return "1";
+      return "1 stop bit";
     case 1:
-      return "1.5";
+      return "1.5 stop bits";
     case 2:
-      return "2";
+      return "2 stop bits";
     default:
-      return QString::number(stopBits);
+      return QString("stop-bits code %1").arg(stopBits);
   }
 }
 
 // The settings, as the boxes show them.
 QString SettingsText(const TSerialSettings& s) {
-  return QString("%1 baud, %2 data bits, parity %3, %4 stop bits")
+  return QString("%1 baud, %2 data bits, parity %3, %4")
       .arg(s.COMBaud)
       .arg(s.COMDataBits)
-      .arg(ParityName(s.COMParity), StopBitsName(s.COMStopBits));
+      .arg(ParityName(s.COMParity), StopBitsText(s.COMStopBits));
 }
 
-// The setting the library says the open refused, or the likely ones when it
-// cannot tell.
+bool IsCommonSetting(const TSerialSettings& s) {
+  return s.COMBaud == kUartTopRate && s.COMDataBits == 8 && s.COMParity == 0 && s.COMStopBits == 0;
+}
+
+// Why no device can take the settings the library refused before opening anything.
+QString ImpossibleSettingText(std::uint16_t refused, const TSerialSettings& s) {
+  if (refused == UART_SETTING_STOP_BITS && s.COMStopBits == 1) return "1.5 stop bits exist only with 5 data bits.";
+  if (refused == UART_SETTING_STOP_BITS && s.COMStopBits == 2) return "2 stop bits cannot be had with 5 data bits.";
+  if (refused == UART_SETTING_BAUD) return QString("%1 baud is not one of the rates offered.").arg(s.COMBaud);
+  return "";
+}
+
+// The setting the device did not take, and what to choose instead.
 QString RefusedSettingText(std::uint16_t refused, const TSerialSettings& s) {
   switch (refused) {
     case UART_SETTING_BAUD:
-      return QString("It refused the baud rate %1: choose a lower one (a 16550 goes no faster than 115200).")
+      if (s.COMBaud > kUartTopRate) {
+        return QString("It refused the baud rate %1: choose a lower one (a 16550 goes no faster than 115200).")
+            .arg(s.COMBaud);
+      }
+      return QString("It refused the baud rate %1: choose the rate the adapter is set for (its manual names it).")
           .arg(s.COMBaud);
     case UART_SETTING_DATA_BITS:
-      return QString("It refused %1 data bits (FTDI adapters take only 7 or 8).").arg(s.COMDataBits);
+      if (s.COMDataBits < 7) {
+        return QString("It refused %1 data bits: many USB adapters (FTDI among them) take only 7 or 8.")
+            .arg(s.COMDataBits);
+      }
+      return QString("It refused %1 data bits%2").arg(s.COMDataBits).arg(s.COMDataBits != 8 ? ": choose 8." : ".");
     case UART_SETTING_PARITY:
-      return QString("It refused parity %1.").arg(ParityName(s.COMParity));
+      return QString("It refused parity %1%2").arg(ParityName(s.COMParity), s.COMParity != 0 ? ": choose NONE." : ".");
     case UART_SETTING_STOP_BITS:
-      if (s.COMStopBits == 1 && s.COMDataBits != 5) return "It refused 1.5 stop bits: they exist only with 5 data bits.";
-      if (s.COMStopBits == 2 && s.COMDataBits == 5) return "It refused 2 stop bits: they cannot be had with 5 data bits.";
-      return QString("It refused %1 stop bits.").arg(StopBitsName(s.COMStopBits));
+      if (s.COMStopBits == 1) return "It refused 1.5 stop bits: many adapters do not offer them; choose 1 stop bit.";
+      if (s.COMStopBits == 2) return "It refused 2 stop bits: choose 1 stop bit.";
+      return QString("It refused %1.").arg(StopBitsText(s.COMStopBits));
     default:
-      break;
+      return "";
   }
-  QStringList hints;
-  if (s.COMBaud > 115200) hints << QString("%1 baud: many UARTs (a 16550 among them) go no faster than 115200.").arg(s.COMBaud);
-  if (s.COMDataBits < 7) hints << QString("%1 data bits: many USB adapters (FTDI among them) take only 7 or 8.").arg(s.COMDataBits);
-  if (s.COMParity != 0) hints << QString("parity %1: some adapters take no parity.").arg(ParityName(s.COMParity));
-  return hints.join(' ');
 }
+
+// The likely culprits when the device refused without saying which setting.
+QString UnnamedRefusalText(const TSerialSettings& s) {
+  QStringList hints{"It did not say which setting."};
+  if (s.COMBaud > kUartTopRate) {
+    hints << QString("%1 baud: many UARTs (a 16550 among them) go no faster than 115200.").arg(s.COMBaud);
+  }
+  if (s.COMDataBits < 7) {
+    hints << QString("%1 data bits: many USB adapters (FTDI among them) take only 7 or 8.").arg(s.COMDataBits);
+  }
+  if (s.COMParity != 0) hints << QString("parity %1: some adapters take no parity.").arg(ParityName(s.COMParity));
+  if (s.COMStopBits == 1) hints << "1.5 stop bits: many adapters do not offer them.";
+  if (hints.size() > 1) return hints.join(' ');
+  if (!IsCommonSetting(s)) {
+    return hints.first() + " Try 115200 baud, 8 data bits, parity NONE, 1 stop bit: nearly every adapter takes them.";
+  }
+  return hints.first() +
+         " Nearly every adapter takes these settings: unplug it and plug it in again; if it still refuses, it "
+         "may be no serial adapter this console can use.";
+}
+
+QString RefusalText(const TSerialSettings& s, const PortMeaning& tried, std::uint16_t refused, PortPlatform platform) {
+  if (tried.refusedBy == UART_REFUSED_BY_LIBRARY) {
+    return QString("Code 5: these settings are not possible (%1): %2 The library refused them before opening the port.")
+        .arg(SettingsText(s), ImpossibleSettingText(refused, s));
+  }
+  const QString refuser = platform == PortPlatform::Windows ? "the driver" : "the device";
+  const QString named = RefusedSettingText(refused, s);
+  return QString("Code 5: %1 refused a setting (%2). %3")
+      .arg(refuser, SettingsText(s), named.isEmpty() ? UnnamedRefusalText(s) : named);
+}
+
+// A device's path and, where the system has one, its name for it.
+QString Named(const QString& device, const QString& systemName) {
+  return systemName.isEmpty() ? device : device + " (" + systemName + ")";
+}
+
+// The device as the operator knows it, in a text that breaks lines between words only.
+QString DeviceText(const PortMeaning& m) { return Named(Unbroken(m.device), Unbroken(m.systemName)); }
+
+QString PresentText(const QStringList& present) {
+  if (present.isEmpty()) return "none of COM1 to COM9";
+  if (present.size() == 1) return present.first();
+  return QStringList(present.mid(0, present.size() - 1)).join(", ") + " and " + present.last();
+}
+
+// What COM<port> stood for: the device and how it was chosen.
+QString MeaningText(const PortMeaning& m, const QStringList& present, PortPlatform platform) {
+  if (platform == PortPlatform::Windows) {
+    if (m.systemName.isEmpty()) return QString("Windows has no COM%1 now; it has %2.").arg(m.port).arg(PresentText(present));
+    return QString("COM%1 is %2.").arg(m.port).arg(Unbroken(m.systemName));
+  }
+  if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
+    return QString("COM%1 stands for %2, as UART_COM%1 names it.").arg(m.port).arg(DeviceText(m));
+  }
+  if (!m.device.isEmpty()) return QString("COM%1 stands for %2.").arg(m.port).arg(DeviceText(m));
+  if (m.found == 0) return QString("No serial device was found for COM%1: none is present.").arg(m.port);
+  const QString range = m.found == 1 ? "COM1" : QString("COM1 to COM%1").arg(m.found);
+  return QString("No serial device was found for COM%1: %2 %3 found, as %4.")
+      .arg(m.port)
+      .arg(m.found)
+      .arg(m.found == 1 ? "was" : "were", range);
+}
+
+QString NoDeviceText(const PortMeaning& m, PortPlatform platform) {
+  if (platform == PortPlatform::Windows && !m.systemName.isEmpty()) {
+    return QString(
+               "Code 2: Windows could not open COM%1 as a serial port. Unplug the adapter and plug it in again; "
+               "Device Manager shows whether its driver works.")
+        .arg(m.port);
+  }
+  if (platform == PortPlatform::Windows) {
+    return "Code 2: there is no such port. Plug the adapter in; Device Manager shows under Ports (COM & LPT) which "
+           "COM number Windows gave it, and the port's settings (Advanced) can give it one of COM1 to COM9.";
+  }
+  if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
+    return QString(
+               "Code 2: UART_COM%1 names a device that is missing or is no serial device. Plug that device in, or "
+               "start the console with UART_COM%1 naming the adapter's device, or without it to take the devices "
+               "found.")
+        .arg(m.port);
+  }
+  if (!m.device.isEmpty()) {
+    return "Code 2: that device is gone or is no serial device (unplugged?). Plug the adapter in and press Open COM "
+           "again.";
+  }
+  return QString(
+             "Code 2: there is no such serial device. Plug the adapter in, or set UART_COM%1 to its device (for "
+             "example UART_COM%1=/dev/ttyUSB0) before starting the console.")
+      .arg(m.port);
+}
+
+QString PermissionText(const PortMeaning& m, PortPlatform platform) {
+  if (platform == PortPlatform::Windows) return QString("Code 3: Windows denied access to COM%1.").arg(m.port);
+  if (m.group.isEmpty()) return "Code 3: permission denied.";
+  if (!m.groupMayOpen) {
+    return QString(
+               "Code 3: permission denied, and the device's group %1 may not open it either. Ask the administrator "
+               "for access (for example a udev rule giving the device to the group dialout).")
+        .arg(m.group);
+  }
+  return QString("Code 3: permission denied: the device belongs to the group %1. Join it (sudo usermod -aG %1 "
+                 "$USER), then log in again.")
+      .arg(m.group);
+}
+
+// The device as the code texts name it.
+QString Subject(const PortMeaning& m, PortPlatform platform) {
+  return platform == PortPlatform::Windows ? QString("COM%1").arg(m.port) : QString("the device");
+}
+
+#ifndef _WIN32
+// The group owning the device and whether it may read and write it.
+void AddAccess(PortMeaning& m) {
+  struct stat status {};
+  if (m.device.isEmpty() || ::stat(QFile::encodeName(m.device).constData(), &status) != 0) return;
+  group buffer{};
+  group* found = nullptr;
+  std::vector<char> names(16384);
+  if (::getgrgid_r(status.st_gid, &buffer, names.data(), names.size(), &found) == 0 && found != nullptr) {
+    m.group = QString::fromLocal8Bit(found->gr_name);
+  } else {
+    m.group = QString::number(status.st_gid);
+  }
+  m.groupMayOpen = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+}
+#endif
 
 }  // namespace
 
-PortMeaning PortMeaningOf(int port) {
-  std::array<char, 256> device{};
-  std::uint16_t found = 0;
-  UartPortDevice(static_cast<std::int8_t>(port), device.data(), static_cast<std::uint16_t>(device.size()), &found);
-  return {QString::fromLocal8Bit(device.data()), found};
+PortMeaning PortMeaningOf(int port, std::uint8_t which) {
+  const auto number = static_cast<std::int8_t>(port);
+  UartPortFacts facts{};
+  UartDescribePort(number, which, &facts, nullptr, 0, nullptr, 0);
+  QByteArray path(static_cast<qsizetype>(facts.pathLength) + 1, '\0');
+  QByteArray name(static_cast<qsizetype>(facts.nameLength) + 1, '\0');
+  UartDescribePort(number, which, &facts, path.data(), static_cast<std::uint16_t>(qMin<qsizetype>(path.size(), 65535)),
+                   name.data(), static_cast<std::uint16_t>(qMin<qsizetype>(name.size(), 65535)));
+  PortMeaning meaning;
+  meaning.port = port;
+  meaning.device = QString::fromLocal8Bit(path.constData());
+  meaning.systemName = QString::fromLocal8Bit(name.constData());
+  meaning.found = facts.found;
+  meaning.chosenBy = facts.chosenBy;
+  meaning.refusedBy = facts.refusedBy;
+#ifndef _WIN32
+  AddAccess(meaning);
+#endif
+  return meaning;
 }
 
-QString PortMeaningText(int port, const PortMeaning& meaning) {
-  if (!meaning.device.isEmpty()) return QString("COM%1 stands for %2.").arg(port).arg(meaning.device);
-  if (meaning.found == 0) return QString("No serial device was found for COM%1: none is present.").arg(port);
-  const QString range = meaning.found == 1 ? "COM1" : QString("COM1 to COM%1").arg(meaning.found);
-  return QString("No serial device was found for COM%1: %2 %3 found, as %4.")
-      .arg(port)
-      .arg(meaning.found)
-      .arg(meaning.found == 1 ? "was" : "were", range);
+QList<PortMeaning> PortsNow() {
+  QList<PortMeaning> ports;
+  for (int port = 1; port <= kPorts; ++port) ports << PortMeaningOf(port, UART_DESCRIBE_NOW);
+  return ports;
 }
 
-QString OpenCodeText(std::uint16_t code, const TSerialSettings& settings) {
-  const int port = settings.COMPort;
+QStringList PresentPorts(const QList<PortMeaning>& ports) {
+  QStringList present;
+  for (const PortMeaning& m : ports) {
+    if (!m.systemName.isEmpty()) present << QString("COM%1").arg(m.port);
+  }
+  return present;
+}
+
+QString FailedOpenText(std::uint16_t code, const TSerialSettings& settings, const PortMeaning& tried,
+                       std::uint16_t refusedSetting, const QStringList& present, PortPlatform platform) {
+  const QString meaning = MeaningText(tried, present, platform) + "\n";
   switch (code) {
     case UART_ERR_PORT_RANGE:
-      return "The port number is outside COM1 to COM9.";
+      return "Code 1: the port number is outside COM1 to COM9.";
     case UART_ERR_NO_DEVICE:
-      return QString(
-                 "Code 2: there is no such serial device. Plug the adapter in, or set UART_COM%1 to its "
-                 "device (for example UART_COM%1=/dev/ttyUSB0) before starting the console.")
-          .arg(port);
+      return meaning + NoDeviceText(tried, platform);
     case UART_ERR_PERMISSION:
-      return "Code 3: permission denied. Serial devices belong to the group dialout: "
-             "sudo usermod -aG dialout $USER, then log in again.";
+      return meaning + PermissionText(tried, platform);
     case UART_ERR_BUSY:
-      return "Code 4: the device is busy: another program (or another port of this console) has it open. "
-             "Close it there first.";
+      return meaning + QString("Code 4: %1 is busy: another program has it open. Close it there first.")
+                           .arg(Subject(tried, platform));
     case UART_ERR_UNSUPPORTED:
-      return QString("Code 5: the device refused a setting (%1). %2")
-          .arg(SettingsText(settings), RefusedSettingText(UartRefusedSetting(settings.COMPort), settings))
-          .trimmed();
+      return meaning + RefusalText(settings, tried, refusedSetting, platform);
     case UART_ERR_IO:
-      return "Code 6: the device failed while being opened.";
+      return meaning + QString("Code 6: %1 failed while being opened. Unplug the adapter and plug it in again.")
+                           .arg(Subject(tried, platform));
     default:
-      return QString("Code %1: an unexpected answer of the serial library.").arg(code);
+      return meaning + QString("Code %1: an unexpected answer of the serial library.").arg(code);
   }
 }
 
 QString OpenErrorDetails(std::uint16_t code, const TSerialSettings& settings) {
   const int port = settings.COMPort;
-  return PortMeaningText(port, PortMeaningOf(port)) + "\n" + OpenCodeText(code, settings);
+  const QStringList present = kThisPlatform == PortPlatform::Windows ? PresentPorts(PortsNow()) : QStringList();
+  return FailedOpenText(code, settings, PortMeaningOf(port, UART_DESCRIBE_LAST_OPEN), UartRefusedSetting(settings.COMPort),
+                        present, kThisPlatform);
 }
 
-QString PortsToolTip() {
+QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
   QStringList lines;
-  for (int port = 1; port <= kPorts; ++port) {
-    const PortMeaning meaning = PortMeaningOf(port);
-    lines << QString("COM%1: %2").arg(port).arg(meaning.device.isEmpty() ? "no device" : meaning.device);
+  for (const PortMeaning& m : ports) {
+    QString stands;
+    if (platform == PortPlatform::Windows) {
+      stands = m.systemName.isEmpty() ? "not present" : m.systemName;
+    } else if (m.device.isEmpty()) {
+      stands = "no device";
+    } else {
+      stands = Named(m.device, m.systemName);
+      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) stands += QString(", as UART_COM%1 names it").arg(m.port);
+    }
+    lines << QString("COM%1: %2").arg(m.port).arg(stands);
   }
   return lines.join('\n');
+}
+
+QString Unbroken(const QString& text) {
+  QString joined;
+  joined.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i > 0 && !text[i].isLowSurrogate()) joined += kWordJoiner;
+    joined += text[i];
+  }
+  return joined;
 }

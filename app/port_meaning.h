@@ -1,32 +1,59 @@
 #pragma once
 
 // What a COM port number stands for, told to the operator: the informative
-// text of a failed open and the port box's tooltip.
+// text of a failed open, and the port box's tooltip and accessible description.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "app/Unit1.h"
 
-// What the serial library resolves COM<port> to right now.
+// Whose facts and remedies a text tells: the system's the console runs on,
+// or (in tests) the other's.
+enum class PortPlatform { Posix, Windows };
+#ifdef _WIN32
+inline constexpr PortPlatform kThisPlatform = PortPlatform::Windows;
+#else
+inline constexpr PortPlatform kThisPlatform = PortPlatform::Posix;
+#endif
+
+// What the serial library tells of COM<port> (UartDescribePort), and who may open its device.
 struct PortMeaning {
-  QString device;  // empty: no serial device was found for the port
-  int found = 0;   // serial devices the library's search found
+  int port = 1;
+  QString device;      // its path (on Windows "COM<port>"); empty: no serial device was found for it
+  QString systemName;  // what the system calls it (by-id name; Windows' friendly and device name), or empty
+  int found = 0;       // serial devices the search found (on Windows: of COM1 to COM9 present)
+  std::uint8_t chosenBy = 0;   // a UART_CHOSEN_* value
+  std::uint8_t refusedBy = 0;  // a UART_REFUSED_BY_* value (the last open only)
+  QString group;               // the group owning the device (POSIX), empty when not known
+  bool groupMayOpen = false;   // that group may read and write it
 };
 
-// Asks the library (UartPortDevice); opens nothing.
-PortMeaning PortMeaningOf(int port);
+// Asks the library about COM<port>: `which` is UART_DESCRIBE_NOW or
+// UART_DESCRIBE_LAST_OPEN. Opens nothing; asked in turn, the ports share one search.
+PortMeaning PortMeaningOf(int port, std::uint8_t which);
 
-// "COM1 stands for /dev/ttyUSB0." or that no device was found for it and how many were.
-QString PortMeaningText(int port, const PortMeaning& meaning);
+// The ports among COM1 to COM9 that Windows has now, as "COM1" ...
+QStringList PresentPorts(const QList<PortMeaning>& ports);
 
-// What open's result `code` means for the port and settings, and its remedy;
-// for code 5 the setting the library says was refused (UartRefusedSetting).
-QString OpenCodeText(std::uint16_t code, const TSerialSettings& settings);
+// What the failed open of COM<settings.COMPort> tried and what its `code`
+// means, with a remedy where one holds: `tried` is what the open tried,
+// `refusedSetting` the UART_SETTING_* it refused, `present` the COM ports
+// Windows has now (for a port it does not have). Paths and names never break
+// across lines.
+QString FailedOpenText(std::uint16_t code, const TSerialSettings& settings, const PortMeaning& tried,
+                       std::uint16_t refusedSetting, const QStringList& present, PortPlatform platform);
 
-// The informative text of "Open COM Error, Error Code n": what COM<port> stood
-// for and what the code means.
+// FailedOpenText of the last open, as the library tells it.
 QString OpenErrorDetails(std::uint16_t code, const TSerialSettings& settings);
 
-// One line per port box item: what COM1 .. COM9 stand for now.
-QString PortsToolTip();
+// One line per port box item, what COM1 .. COM9 stand for now: the port
+// box's tooltip and accessible description.
+QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform);
+
+// PortMeaningOf(port, UART_DESCRIBE_NOW) for COM1 to COM9.
+QList<PortMeaning> PortsNow();
+
+// `text` with a word joiner between its characters, so that no line breaks inside it.
+QString Unbroken(const QString& text);

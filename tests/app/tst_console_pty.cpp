@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 
 #include "adapter/uart.h"
+#include "tests/app/failed_open_cases.h"
 #include "tests/app/test_window.h"
 
 namespace {
@@ -96,8 +97,8 @@ class TestConsolePty : public QObject {
     QApplication::sendEvent(Form1->Combo_COMPort, &tip);
     const QStringList lines = Form1->Combo_COMPort->toolTip().split('\n');
     QCOMPARE(lines.size(), 9);
-    QCOMPARE(lines[0], QString("COM1: %1").arg(QString::fromStdString(terminal.SlavePath())));
-    QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device"));
+    QCOMPARE(lines[0], QString("COM1: %1, as UART_COM1 names it").arg(QString::fromStdString(terminal.SlavePath())));
+    QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device, as UART_COM2 names it"));
     QCOMPARE(lines[2], QString("COM3: no device"));  // the tests' device tree is empty
   }
 
@@ -107,8 +108,10 @@ class TestConsolePty : public QObject {
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
-    QVERIFY2(dialogs.shown[0].informative.startsWith("COM2 stands for /nonexistent/serial-device.\nCode 2: "),
-             qPrintable(dialogs.shown[0].informative));
+    QCOMPARE(Readable(dialogs.shown[0].informative),
+             QString("COM2 stands for /nonexistent/serial-device, as UART_COM2 names it.\nCode 2: UART_COM2 names a "
+                     "device that is missing or is no serial device. Plug that device in, or start the console with "
+                     "UART_COM2 naming the adapter's device, or without it to take the devices found."));
     QVERIFY(!Form1->Button_CloseCOM->isEnabled());
   }
 

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QScreen>
@@ -18,12 +19,19 @@
 #include "app/received_list.h"
 #include "platform/sleep.h"
 #include "tests/app/description_edit.h"
+#include "tests/app/failed_open_cases.h"
 #include "tests/app/test_window.h"
 #include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryFile>
 #endif
 
 namespace {
@@ -150,6 +158,26 @@ std::vector<std::string> UiOps(const std::vector<uart_recorder::Call>& calls) {
 }
 
 QComboBox* Combo(const QString& name) { return Form1->findChild<QComboBox*>(name); }
+
+// Selects the items of the five boxes that stand for `settings`.
+void SelectSettings(const TSerialSettings& settings) {
+  Form1->Combo_COMPort->setCurrentIndex(settings.COMPort - 1);
+  Form1->Combo_COMBaud->setCurrentIndex(int(kBaudItems.indexOf(QString::number(settings.COMBaud))));
+  Form1->Combo_COMData->setCurrentIndex(settings.COMDataBits - 5);
+  Form1->Combo_COMParity->setCurrentIndex(settings.COMParity);
+  Form1->Combo_COMStop->setCurrentIndex(settings.COMStopBits);
+}
+
+// What the recording library is to tell of a port the open tried.
+uart_recorder::PortDescription DescriptionOf(const PortMeaning& tried) {
+  return {tried.device.toStdString(), tried.systemName.toStdString(), std::uint16_t(tried.found), tried.chosenBy,
+          tried.refusedBy};
+}
+
+// The port box's description, as a screen reader asks for it.
+QString PortBoxDescription() {
+  return QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description);
+}
 
 }  // namespace
 
@@ -473,76 +501,105 @@ class TestMainWindow : public QObject {
     QVERIFY(dialogs.shown.empty());
   }
 
-  void failedOpenShowsCode_data() {
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<int>("found");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("informative");
-    QTest::newRow("nothing found") << int(UART_ERR_NO_DEVICE) << "" << 0 << "Open COM Error, Error Code 2"
-                                   << "No serial device was found for COM1: none is present.\n"
-                                      "Code 2: there is no such serial device. Plug the adapter in, or set UART_COM1";
-    QTest::newRow("fewer found") << int(UART_ERR_NO_DEVICE) << "" << 2 << "Open COM Error, Error Code 2"
-                                 << "No serial device was found for COM1: 2 were found, as COM1 to COM2.";
-    QTest::newRow("permission") << int(UART_ERR_PERMISSION) << "/dev/ttyUSB0" << 1 << "Open COM Error, Error Code 3"
-                                << "COM1 stands for /dev/ttyUSB0.\nCode 3: permission denied. Serial devices belong "
-                                   "to the group dialout";
-    QTest::newRow("busy") << int(UART_ERR_BUSY) << "/dev/ttyACM0" << 1 << "Open COM Error, Error Code 4"
-                          << "COM1 stands for /dev/ttyACM0.\nCode 4: the device is busy: another program";
-    QTest::newRow("refused setting") << int(UART_ERR_UNSUPPORTED) << "/dev/ttyS0" << 1
-                                     << "Open COM Error, Error Code 5"
-                                     << "COM1 stands for /dev/ttyS0.\nCode 5: the device refused a setting (115200 "
-                                        "baud, 8 data bits, parity NONE, 1 stop bits)";
-    QTest::newRow("largest code") << 65535 << "/dev/ttyS0" << 1 << "Open COM Error, Error Code 65535"
-                                  << "COM1 stands for /dev/ttyS0.\nCode 65535: an unexpected answer";
+  // The informative text tells what the open tried, whatever the ports stand for now.
+  void failedOpenShowsWhatTheOpenTried_data() {
+    QTest::addColumn<int>("index");
+    const std::vector<FailedOpenCase> cases = failed_open::Cases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      // No access: the device's real group decides (failedOpenNamesTheDevicesGroup).
+      if (cases[i].platform == kThisPlatform && cases[i].code != UART_ERR_PERMISSION) {
+        QTest::newRow(cases[i].scenario) << int(i);
+      }
+    }
   }
-  void failedOpenShowsCode() {
-    QFETCH(int, code);
-    QFETCH(QString, device);
-    QFETCH(int, found);
-    QFETCH(QString, message);
-    QFETCH(QString, informative);
-    uart_recorder::SetPortDevice(device.toStdString(), std::uint16_t(found));
-    uart_recorder::SetOpenResult(std::uint16_t(code));
+  void failedOpenShowsWhatTheOpenTried() {
+    QFETCH(int, index);
+    const FailedOpenCase c = failed_open::Cases()[std::size_t(index)];
+    SelectSettings(c.settings);
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 0, {"/dev/ttyUSB9", "", 9});
+    for (const QString& port : c.present) {
+      uart_recorder::SetDescription(UART_DESCRIBE_NOW, port.mid(3).toInt(), {port.toStdString(), "Port", 9});
+    }
+    uart_recorder::SetDescription(UART_DESCRIBE_LAST_OPEN, c.settings.COMPort, DescriptionOf(c.tried));
+    uart_recorder::SetRefusedSetting(c.refusedSetting);
+    uart_recorder::SetOpenResult(c.code);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(Ops(uart_recorder::Calls()), std::vector<std::string>{"open"});
     QCOMPARE(COMOpen.load(), 0);
     VerifyConnectionShown(false);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Message);
-    QCOMPARE(dialogs.shown[0].text, message);
-    QVERIFY2(dialogs.shown[0].informative.startsWith(informative), qPrintable(dialogs.shown[0].informative));
+    QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(c.code));
+    QCOMPARE(Readable(dialogs.shown[0].informative), c.text);
   }
 
-  void refusedSettingTextNamesTheSettingTheLibraryNames_data() {
-    QTest::addColumn<int>("refused");                  // what UartRefusedSetting answers
-    QTest::addColumn<std::vector<int>>("selections");  // baud, data, parity, stop items
-    QTest::addColumn<QString>("named");
-    QTest::newRow("baud") << int(UART_SETTING_BAUD) << std::vector<int>{7, 3, 0, 0}
-                          << "It refused the baud rate 921600: choose a lower one";
-    QTest::newRow("data bits") << int(UART_SETTING_DATA_BITS) << std::vector<int>{4, 1, 0, 0}
-                               << "It refused 6 data bits (FTDI adapters take only 7 or 8).";
-    QTest::newRow("parity") << int(UART_SETTING_PARITY) << std::vector<int>{4, 3, 2, 0} << "It refused parity EVEN.";
-    QTest::newRow("1.5 stop bits with 8 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 3, 0, 1}
-                                                    << "It refused 1.5 stop bits: they exist only with 5 data bits.";
-    QTest::newRow("2 stop bits with 5 data bits") << int(UART_SETTING_STOP_BITS) << std::vector<int>{4, 0, 0, 2}
-                                                  << "It refused 2 stop bits: they cannot be had with 5 data bits.";
-    QTest::newRow("the device did not say") << int(UART_SETTING_UNKNOWN) << std::vector<int>{7, 1, 1, 0}
-                                            << "921600 baud, 6 data bits, parity ODD, 1 stop bits). 921600 baud: "
-                                               "many UARTs (a 16550 among them) go no faster than 115200. 6 data "
-                                               "bits: many USB adapters";
+#ifndef _WIN32
+  // Code 3 names the group the device belongs to, and advises joining it only where that helps.
+  void failedOpenNamesTheDevicesGroup_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the group may open it") << 0660 << "Code 3: permission denied: the device belongs to the group %1. "
+                                                      "Join it (sudo usermod -aG %1 $USER), then log in again.";
+    QTest::newRow("the group may not") << 0600 << "Code 3: permission denied, and the device's group %1 may not "
+                                                  "open it either.";
   }
-  void refusedSettingTextNamesTheSettingTheLibraryNames() {
-    QFETCH(int, refused);
-    QFETCH(std::vector<int>, selections);
-    QFETCH(QString, named);
-    QComboBox* boxes[] = {Form1->Combo_COMBaud, Form1->Combo_COMData, Form1->Combo_COMParity, Form1->Combo_COMStop};
-    for (int i = 0; i < 4; ++i) boxes[i]->setCurrentIndex(selections[i]);
-    uart_recorder::SetRefusedSetting(std::uint16_t(refused));
-    uart_recorder::SetOpenResult(UART_ERR_UNSUPPORTED);
+  void failedOpenNamesTheDevicesGroup() {
+    QFETCH(int, mode);
+    QFETCH(QString, told);
+    QTemporaryFile device;
+    QVERIFY(device.open());
+    // Another group than the process's own where it may (as root), so that the group told is the device's.
+    const group* tty = getgrnam("tty");
+    if (tty != nullptr) (void)fchown(device.handle(), geteuid(), tty->gr_gid);
+    QVERIFY(fchmod(device.handle(), mode_t(mode)) == 0);
+    struct stat status {};
+    QVERIFY(fstat(device.handle(), &status) == 0);
+    const QString groupName = QString::fromLocal8Bit(getgrgid(status.st_gid)->gr_name);
+    uart_recorder::SetDescription(UART_DESCRIBE_LAST_OPEN, 1, {device.fileName().toStdString(), "", 1});
+    uart_recorder::SetOpenResult(UART_ERR_PERMISSION);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-    QVERIFY2(dialogs.shown[0].informative.contains(named), qPrintable(dialogs.shown[0].informative));
+    const QString text = Readable(dialogs.shown[0].informative);
+    QVERIFY2(text.contains(told.arg(groupName)), qPrintable(text));
+  }
+#endif
+
+  // The mapping is there for a screen reader before anyone hovers, and is
+  // asked again on focus, on a tooltip and after a failed open.
+  void portBoxDescriptionTellsWhatThePortsStandForNow() {
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 0, {"", "", 2});
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 1, {"/dev/ttyUSB0", "usb-Example_CAN-if00", 2});
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 2, {"/dev/ttyS0", "", 2});
+    DestroyTestWindow();
+    QVERIFY(CreateTestWindow(dialogs));
+    QStringList lines = kThisPlatform == PortPlatform::Windows
+                            ? QStringList{"COM1: usb-Example_CAN-if00", "COM2: not present"}
+                            : QStringList{"COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)", "COM2: /dev/ttyS0"};
+    for (int port = 3; port <= 9; ++port) {
+      lines << QString("COM%1: %2").arg(port).arg(kThisPlatform == PortPlatform::Windows ? "not present" : "no device");
+    }
+    QCOMPARE(PortBoxDescription(), lines.join('\n'));
+
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 1, {"/dev/ttyACM0", "usb-Other_CAN-if00", 2});
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Combo_COMPort->setFocus(Qt::TabFocusReason);
+    QVERIFY(PortBoxDescription().startsWith(kThisPlatform == PortPlatform::Windows ? "COM1: usb-Other_CAN-if00\n"
+                                                                                 : "COM1: /dev/ttyACM0 (usb-Other_CAN-if00)\n"));
+
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 1, {"", "", 1});
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), Form1->Combo_COMPort->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(Form1->Combo_COMPort, &tip);
+    const QString unplugged = kThisPlatform == PortPlatform::Windows ? "COM1: not present\n" : "COM1: no device\n";
+    QVERIFY(PortBoxDescription().startsWith(unplugged));
+    QCOMPARE(Form1->Combo_COMPort->toolTip(), PortBoxDescription());
+
+    uart_recorder::SetDescription(UART_DESCRIBE_NOW, 2, {"/dev/ttyUSB3", "usb-Third-if00", 3});
+    uart_recorder::SetOpenResult(UART_ERR_NO_DEVICE);
+    Click(Form1->Button_OpenCOM);
+    QVERIFY(PortBoxDescription().contains(kThisPlatform == PortPlatform::Windows ? "COM2: usb-Third-if00\n"
+                                                                                 : "COM2: /dev/ttyUSB3 (usb-Third-if00)\n"));
   }
 
   void closeComClosesOpenedPortAndUnlocks() {

@@ -16,8 +16,8 @@ struct State {
   std::deque<std::optional<std::string>> received;
   std::uint16_t openResult = UART_OK;
   int openPort = 0;  // 0: no port open
-  std::string portDevice;  // what UartPortDevice answers for every port
-  std::uint16_t devicesFound = 0;
+  std::map<int, PortDescription> now;  // by port; 0: every other port
+  std::map<int, PortDescription> lastOpen;
   std::uint16_t refusedSetting = UART_SETTING_UNKNOWN;
 };
 
@@ -42,8 +42,8 @@ void Reset() {
   s.received.clear();
   s.openResult = UART_OK;
   s.openPort = 0;
-  s.portDevice.clear();
-  s.devicesFound = 0;
+  s.now.clear();
+  s.lastOpen.clear();
   s.refusedSetting = UART_SETTING_UNKNOWN;
 }
 
@@ -65,11 +65,22 @@ void SetOpenResult(std::uint16_t code) {
   state().openResult = code;
 }
 
-void SetPortDevice(const std::string& device, std::uint16_t found) {
+void SetDescription(std::uint8_t which, int port, const PortDescription& description) {
   std::lock_guard lock(state().mutex);
-  state().portDevice = device;
-  state().devicesFound = found;
+  (which == UART_DESCRIBE_NOW ? state().now : state().lastOpen)[port] = description;
 }
+
+namespace {
+
+// What is set for COM<port>, else for every port, else the default.
+PortDescription DescriptionOf(const std::map<int, PortDescription>& set, int port) {
+  for (const int key : {port, 0}) {
+    if (const auto found = set.find(key); found != set.end()) return found->second;
+  }
+  return {};
+}
+
+}  // namespace
 
 void SetRefusedSetting(std::uint16_t setting) {
   std::lock_guard lock(state().mutex);
@@ -141,14 +152,36 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t lineChars, uint16_t reserv
 uint64_t UartDroppedLines(int8_t) { return 0; }
 
 // Queries that open nothing: not recorded, so call lists show only what touches a port.
-uint16_t UartPortDevice(int8_t, char* buffer, uint16_t size, uint16_t* found) {
+namespace {
+
+void CopyCut(const std::string& text, char* buffer, uint16_t size) {
+  if (size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+}  // namespace
+
+uint16_t UartPortDevice(int8_t port, char* buffer, uint16_t size, uint16_t* found) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  const std::size_t n = std::min<std::size_t>(s.portDevice.size(), size - 1u);
-  std::memcpy(buffer, s.portDevice.data(), n);
-  buffer[n] = '\0';
-  if (found) *found = s.devicesFound;
-  return s.portDevice.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+  const uart_recorder::PortDescription now = uart_recorder::DescriptionOf(s.now, port);
+  CopyCut(now.path, buffer, size);
+  if (found) *found = now.found;
+  return now.path.empty() ? UART_ERR_NO_DEVICE : UART_OK;
+}
+
+uint16_t UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char* path, uint16_t pathSize, char* name,
+                          uint16_t nameSize) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const uart_recorder::PortDescription d = uart_recorder::DescriptionOf(which == UART_DESCRIBE_NOW ? s.now : s.lastOpen, port);
+  CopyCut(d.path, path, pathSize);
+  CopyCut(d.name, name, nameSize);
+  *facts = {static_cast<uint32_t>(d.path.size()), static_cast<uint32_t>(d.name.size()), d.found, d.chosenBy,
+            d.refusedBy};
+  return UART_OK;
 }
 
 uint16_t UartRefusedSetting(int8_t) {

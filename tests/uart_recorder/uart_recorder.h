@@ -5,6 +5,7 @@
 // scripted results. Link it instead of the real library.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,17 @@ std::vector<Call> CallsOf(const std::string& op);
 // The result of the next opens (default UART_OK).
 void SetOpenResult(std::uint16_t code);
 
-// What UartPortDevice answers for every port (default: no device, 0 found).
-void SetPortDevice(const std::string& device, std::uint16_t found);
+// What UartDescribePort tells of COM<port>, or of every port not set on its
+// own for port 0 (default: no device, 0 found, chosen by the search, refused
+// by nobody); UartPortDevice answers as UART_DESCRIBE_NOW does.
+struct PortDescription {
+  std::string path;
+  std::string name;
+  std::uint16_t found = 0;
+  std::uint8_t chosenBy = 1;   // UART_CHOSEN_BY_SEARCH
+  std::uint8_t refusedBy = 0;  // UART_REFUSED_BY_NOBODY
+};
+void SetDescription(std::uint8_t which, int port, const PortDescription& description);
 
 // What UartRefusedSetting answers (default UART_SETTING_UNKNOWN).
 void SetRefusedSetting(std::uint16_t setting);
