@@ -1,12 +1,28 @@
 // The window on Windows with the real uart.dll, COM1 on a pseudo-terminal held
 // by wine-com-peer: Open COM opens the port, Send writes the composed line,
-// lines the adapter sends appear as rows, Close COM closes the port.
+// lines the adapter sends appear as rows, Close COM closes the port; the port
+// box and a failed open tell what Windows has.
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QHelpEvent>
 
+#include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
+#include "tests/app/failed_open_cases.h"
 #include "tests/app/test_window.h"
+#include "tests/wine/ports_class_device.h"
+
+namespace {
+
+// The device QueryDosDevice names for `name`, or empty when Windows has none.
+QString DosDevice(const QString& name) {
+  char target[512] = {};
+  return QueryDosDeviceA(name.toLatin1().constData(), target, sizeof target) != 0 ? QString(target) : QString();
+}
+
+}  // namespace
 
 class TestConsoleWine : public QObject {
   Q_OBJECT
@@ -38,12 +54,39 @@ class TestConsoleWine : public QObject {
     QVERIFY(!Form1->Button_Send->isEnabled());
   }
 
+  // What Windows says of COM8 (named, but no serial line), in Windows' terms.
   void openOfAPortWithoutDeviceShowsTheError() {
-    Form1->Combo_COMPort->setCurrentIndex(7);  // COM8: named, but no serial line
+    Form1->Combo_COMPort->setCurrentIndex(7);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-    QVERIFY2(dialogs.shown[0].text.startsWith("Open COM Error, Error Code "), qPrintable(dialogs.shown[0].text));
+    QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
+    const QString dosDevice = DosDevice("COM8");
+    const QString told = dosDevice.isEmpty()
+                             ? "Windows has no COM8 now; it has "
+                             : "COM8 is " + dosDevice +
+                                   ".\nCode 2: Windows could not open COM8 as a serial port. Unplug the adapter and "
+                                   "plug it in again; Device Manager shows whether its driver works.";
+    QVERIFY2(Readable(dialogs.shown[0].informative).startsWith(told), qPrintable(dialogs.shown[0].informative));
+  }
+
+  // The port box lists the ports Windows has, by the names Device Manager shows, from the start.
+  void portBoxListsThePortsWindowsHas() {
+    test::PortsClassDevice adapter("COM1", "USB Serial Port (COM1)");
+    QVERIFY(adapter.Made());
+    DestroyTestWindow();
+    QVERIFY(CreateTestWindow(dialogs));
+    QStringList lines{"COM1: USB Serial Port (COM1), " + DosDevice("COM1")};
+    for (int port = 2; port <= 9; ++port) {
+      const QString dosDevice = DosDevice(QString("COM%1").arg(port));
+      lines << QString("COM%1: %2").arg(port).arg(dosDevice.isEmpty() ? "not present" : dosDevice);
+    }
+    const QString description =
+        QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description);
+    QCOMPARE(description, lines.join('\n'));
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), Form1->Combo_COMPort->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(Form1->Combo_COMPort, &tip);
+    QCOMPARE(Form1->Combo_COMPort->toolTip(), description);
   }
 
  private:

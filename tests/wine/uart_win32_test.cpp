@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
+#include "tests/wine/ports_class_device.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ TEST(UartWin32, ExportsTheOperationsUnderTheirNamesAndAtTheOrdinalsCallersImport
   const Export exports[] = {
       {2, "UartOpen"},         {6, "UartClose"},         {8, "UartWrite"},      {10, "UartRead"},
       {13, "UartDataWaiting"}, {20, "UartDroppedLines"}, {21, "UartPortDevice"},
-      {22, "UartRefusedSetting"}};
+      {22, "UartRefusedSetting"}, {23, "UartDescribePort"}};
   for (const Export& e : exports) {
     const FARPROC byOrdinal = GetProcAddress(uart, MAKEINTRESOURCEA(e.ordinal));
     EXPECT_NE(byOrdinal, nullptr) << e.name;
@@ -79,7 +81,45 @@ TEST(UartWin32, APortStandsForTheSystemsOwnComPort) {
   std::uint16_t found = 99;
   EXPECT_EQ(UartPortDevice(kPort, shown, sizeof shown, &found), UART_OK);
   EXPECT_STREQ(shown, "COM7");
-  EXPECT_EQ(found, 0);
+  EXPECT_GE(found, 1);
+}
+
+// What Windows calls COMn: the device QueryDosDevice names (after the friendly
+// name where SetupAPI has one); nothing for a port it does not have.
+TEST(UartWin32, DescribesAPortAsWindowsNamesIt) {
+  test::PtyPeer peer(kPort);
+  char path[16];
+  char name[512];
+  UartPortFacts facts{};
+  ASSERT_EQ(UartDescribePort(kPort, UART_DESCRIBE_NOW, &facts, path, sizeof path, name, sizeof name), UART_OK);
+  EXPECT_STREQ(path, "COM7");
+  char expected[512] = {};
+  ASSERT_NE(QueryDosDeviceA("COM7", expected, sizeof expected), 0u);
+  EXPECT_TRUE(std::string(name).ends_with(expected)) << name;
+  EXPECT_EQ(facts.chosenBy, UART_CHOSEN_BY_SYSTEM);
+  EXPECT_EQ(facts.nameLength, std::strlen(name));
+  int present = 0;
+  for (const char* port : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}) {
+    present += QueryDosDeviceA(port, expected, sizeof expected) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(facts.found, present);
+
+  ASSERT_EQ(UartDescribePort(kPortWithoutDevice, UART_DESCRIBE_NOW, &facts, path, sizeof path, name, sizeof name),
+            UART_OK);
+  EXPECT_STREQ(path, "COM9");
+  EXPECT_EQ(QueryDosDeviceA("COM9", expected, sizeof expected) != 0, std::string(name).size() > 0);
+}
+
+TEST(UartWin32, NamesAPortByTheFriendlyNameDeviceManagerShows) {
+  test::PortsClassDevice other("COM3", "Communications Port (COM3)");  // listed before the adapter
+  test::PortsClassDevice adapter("COM7", "USB Serial Port (COM7)");
+  ASSERT_TRUE(other.Made() && adapter.Made());
+  char name[512];
+  char dosDevice[512] = {};
+  ASSERT_NE(QueryDosDeviceA("COM7", dosDevice, sizeof dosDevice), 0u);
+  UartPortFacts facts{};
+  ASSERT_EQ(UartDescribePort(kPort, UART_DESCRIBE_NOW, &facts, nullptr, 0, name, sizeof name), UART_OK);
+  EXPECT_EQ(std::string(name), std::string("USB Serial Port (COM7), ") + dosDevice);
 }
 
 TEST(UartWin32, APortWithoutADeviceAnswersNoDevice) {
