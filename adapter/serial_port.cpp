@@ -142,7 +142,7 @@ std::uint16_t SerialPort::Write(std::string_view text) {
   std::lock_guard lock(sendMutex_);
   if (disconnected_.load()) return UART_ERR_DISCONNECTED;
   if (sendFailed_) return UART_ERR_IO;
-  if (startWithCr_) line.insert(line.begin(), kLineTerminator);
+  if (startWithCr_) line.insert(line.begin(), kLineTerminator);  // ends what an earlier user left half-sent
   const SendQueueLoad waiting{queue_.size() + (lineInHand_ ? 1 : 0), queuedBytes_};
   if (!SendQueueTakes(waiting, line.size())) return UART_ERR_QUEUE_FULL;
   const std::size_t size = line.size();
