@@ -2,9 +2,11 @@
  *
  * COMn is resolved at every open: on Windows it is \\.\COMn; elsewhere the
  * device UART_COM<n> names when that variable is set and not empty (no
- * fallback), else the n-th serial device present, USB serial adapters before
- * the machine's own UARTs (UartPortDevice). UART_DEVICE_ROOT, a test hook,
- * makes that search read its /sys and /dev under another directory.
+ * fallback), else the n-th serial device present, in the order of
+ * FindSerialDevices (adapter/posix/sysfs_devices.h): USB serial adapters
+ * before the machine's own UARTs. UartPortDevice tells what COMn stands for.
+ * UART_DEVICE_ROOT, a test hook, makes that search read its /sys and /dev
+ * under another directory.
  *
  * Any operation may be called from any thread. None waits for the device but
  * close, which gives the lines still to be sent their 100 ms. A call on a port
@@ -60,6 +62,14 @@ enum {
   UART_SETTING_DATA_BITS = 2,
   UART_SETTING_PARITY = 3,
   UART_SETTING_STOP_BITS = 4
+};
+
+/* How COM<port>'s device was chosen (UartDescribePort). */
+enum {
+  UART_CHOSEN_NOT_YET = 0,     /* the port was not opened since the library was loaded */
+  UART_CHOSEN_BY_SEARCH = 1,   /* the n-th serial device the search found, or none */
+  UART_CHOSEN_BY_VARIABLE = 2, /* named by UART_COM<port> */
+  UART_CHOSEN_BY_SYSTEM = 3    /* Windows' own COM<port> */
 };
 
 /* Complete received lines held per port: a burst of several thousand frames
@@ -120,7 +130,7 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
 /* The device an open of COM<port> would take now, opening nothing: its path
  * (on Windows "COM<port>"), cut to size - 1 characters, and a NUL into buffer,
  * empty when none was found; *found (when not null) receives how many serial
- * devices the search found (0 on Windows). Returns UART_OK, UART_ERR_NO_DEVICE,
+ * devices the search found. Returns UART_OK, UART_ERR_NO_DEVICE,
  * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0). */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
 

@@ -8,8 +8,8 @@
 
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
-#include "app/received_list.h"
-#include "app/received_list_painting.h"
+#include "app/received_list/received_list.h"
+#include "platform/gui/list/list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/received_list_view.h"
+#include "app/received_list/received_list_view.h"
 #include "can/receive_worker.h"
 #include "platform/gui/form.h"
 
