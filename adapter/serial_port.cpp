@@ -15,7 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono_literals::operator""ms;
 
-constexpr auto kCloseGrace = 100ms;
+constexpr auto kCloseSettleTimeout = 100ms;
 constexpr std::size_t kReadChunkBytes = 4096;
 constexpr char kLineTerminator = '\r';
 
@@ -43,7 +43,7 @@ SerialPort::~SerialPort() { Shutdown(); }
 
 void SerialPort::Shutdown() {
   if (!writer_.joinable()) return;
-  const Clock::time_point deadline = Clock::now() + kCloseGrace;
+  const Clock::time_point deadline = Clock::now() + kCloseSettleTimeout;
   {
     std::unique_lock lock(sendMutex_);
     sendIdle_.wait_until(lock, deadline, [this] { return queue_.empty() && !lineInHand_; });
