@@ -72,8 +72,9 @@ enum {
   UART_CHOSEN_BY_SYSTEM = 3    /* Windows' own COM<port> */
 };
 
-/* Complete received lines held per port: a burst of several thousand frames
- * written at once, taken in far faster than a caller reads once a millisecond. */
+/* Number of complete received lines held per port: room for a burst of
+ * several thousand frames written at once, which the reader takes in far
+ * faster than a caller polling once a millisecond reads them. */
 #define UART_MAX_HELD_LINES 8192
 /* Characters of one received line that read delivers. */
 #define UART_LINE_CHARS 100
@@ -134,9 +135,11 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
  * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0). */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
 
-/* The UART_SETTING_* that made the last open of COM<port> answer
- * UART_ERR_UNSUPPORTED; UART_SETTING_UNKNOWN after any other answer, when the
- * device did not tell, or for a port outside 1..9. */
+/* Which setting made the last open of COM<port> answer UART_ERR_UNSUPPORTED
+ * (a UART_SETTING_* value): one the library cannot express exactly, one the
+ * device did not read back as set, or one its driver is known to program
+ * otherwise. UART_SETTING_UNKNOWN when the last open answered anything else,
+ * when the device refused without telling which, or for a port outside 1..9. */
 uint16_t UART_CALL UartRefusedSetting(int8_t port);
 
 /* Received lines dropped on COM<port> since its last open, also after close.
