@@ -8,12 +8,12 @@
  * UART_DEVICE_ROOT, a test hook, makes that search read its /sys and /dev
  * under another directory.
  *
- * Any operation may be called from any thread. None waits for the device but
- * close, which gives the lines still to be sent their 100 ms. A call on a port
- * that is not open answers UART_ERR_NOT_OPEN; close waits for the port's calls
- * under way, so none reaches a closed device. No C++ exception leaves the
- * library: a failure it did not foresee (no memory, no thread) answers
- * UART_ERR_IO and leaves the port as it was.
+ * Any operation may be called from any thread, and none but close waits for
+ * the device (UartClose). A call on a port that is not open answers
+ * UART_ERR_NOT_OPEN; close waits for the port's calls under way, so none
+ * reaches a closed device. No C++ exception leaves the library: a failure it
+ * did not foresee (no memory, no thread) answers UART_ERR_IO and leaves the
+ * port as it was.
  *
  * Lines sent end with CR. Received bytes are cut into lines at CR, LF or BEL;
  * empty lines are dropped (CR LF ends one line) and NUL bytes skipped. Each
