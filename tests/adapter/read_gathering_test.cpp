@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -11,13 +12,22 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 struct Gap {
+  const char* name;
   std::chrono::steady_clock::duration sinceLastRead;
   microseconds gathering;
 };
 
-void PrintTo(const Gap& gap, std::ostream* out) {
-  *out << std::chrono::duration_cast<microseconds>(gap.sinceLastRead).count() << " us since the last read";
-}
+void PrintTo(const Gap& gap, std::ostream* out) { *out << gap.name; }
+
+const Gap kGaps[] = {
+    {"BytesBackToBack", microseconds(0), microseconds(500)},
+    {"JustAfterAGathering", microseconds(520), microseconds(500)},
+    {"BusyUpToTheThreshold", microseconds(749), microseconds(500)},
+    {"QuietFromTheThresholdOn", microseconds(750), microseconds(0)},
+    {"ALineAMillisecond", milliseconds(1), microseconds(0)},
+    {"ALineEveryTwentyMilliseconds", milliseconds(20), microseconds(0)},
+    {"TheFirstRead", std::chrono::hours(24), microseconds(0)},  // nothing read before: long ago
+};
 
 class GatheringAfterRead : public testing::TestWithParam<Gap> {};
 
@@ -25,13 +35,7 @@ TEST_P(GatheringAfterRead, GathersHalfAMillisecondOnlyWhileReadsComeCloserThanTh
   EXPECT_EQ(adapter::GatheringAfterRead(GetParam().sinceLastRead), GetParam().gathering);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderPace, GatheringAfterRead,
-                         testing::Values(Gap{microseconds(0), microseconds(500)},      // bytes back to back
-                                         Gap{microseconds(520), microseconds(500)},    // just after a gathering
-                                         Gap{microseconds(749), microseconds(500)},    // busy up to the threshold
-                                         Gap{microseconds(750), microseconds(0)},      // from it on, quiet
-                                         Gap{milliseconds(1), microseconds(0)},        // a line a millisecond
-                                         Gap{milliseconds(20), microseconds(0)},
-                                         Gap{std::chrono::hours(24), microseconds(0)}));  // the first read
+INSTANTIATE_TEST_SUITE_P(ReaderPace, GatheringAfterRead, testing::ValuesIn(kGaps),
+                         [](const testing::TestParamInfo<Gap>& info) { return std::string(info.param.name); });
 
 }  // namespace
