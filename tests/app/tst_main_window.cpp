@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "adapter/uart.h"
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 #include "platform/sleep.h"
 #include "tests/app/description_edit.h"
 #include "tests/app/failed_open_cases.h"
