@@ -35,14 +35,8 @@ inline const TSerialSettings kCommon = Settings(115200, 8, 0, 0);
 
 inline PortMeaning Tried(int port, const char* device, const char* systemName = "", int found = 1,
                          std::uint8_t chosenBy = UART_CHOSEN_BY_SEARCH, std::uint8_t refusedBy = UART_REFUSED_BY_NOBODY) {
-  PortMeaning m;
-  m.port = port;
-  m.device = device;
-  m.systemName = systemName;
-  m.found = found;
-  m.chosenBy = chosenBy;
-  m.refusedBy = refusedBy;
-  return m;
+  return {.port = port, .device = device, .systemName = systemName, .found = found, .chosenBy = chosenBy,
+          .refusedBy = refusedBy, .group = {}, .groupMayOpen = false};
 }
 inline PortMeaning WithGroup(PortMeaning m, const char* group, bool groupMayOpen) {
   m.group = group;
