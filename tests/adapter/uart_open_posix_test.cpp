@@ -164,6 +164,22 @@ TEST(UartOpenPosix, TellsTheDeviceTheLastOpenTriedBesideTheOneAnOpenWouldTakeNow
   EXPECT_EQ(now.facts.found, 2);
 }
 
+// COM1 to COM9 asked in turn (a tooltip) share one search; an open searches
+// anew, so it takes a device plugged in meanwhile.
+TEST(UartOpenPosix, QueriesInTurnShareASearchWhileAnOpenSearchesAnew) {
+  test::PtyPeer peer(kPort);
+  unsetenv("UART_COM1");
+  test::DeviceTree tree;
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_NOW).facts.found, 0);
+  tree.AddTty("ttyUSB0", "usb-serial", "ftdi_sio");
+  const std::string device = tree.Root().string() + "/dev/ttyUSB0";
+  ASSERT_EQ(symlink(peer.SlavePath().c_str(), device.c_str()), 0);
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_NOW).facts.found, 0);  // asked a moment after the first
+  ASSERT_EQ(OpenDefault(1), UART_OK);
+  EXPECT_EQ(Describe(1, UART_DESCRIBE_LAST_OPEN).path, device);
+  EXPECT_EQ(UartClose(1), UART_OK);
+}
+
 // A path of any length is told whole to a caller that gives it room; a short
 // buffer gets its first characters, NUL-terminated, and the full length.
 TEST(UartOpenPosix, TellsALongPathWholeAndItsLengthWhereTheBufferIsShort) {
