@@ -30,7 +30,7 @@ if [ -z "$inside_xvfb" ]; then
   purposes=(console)
   [ -z "$screenshot" ] || purposes+=(screenshot)
   scripts/setup.sh "${purposes[@]}"
-  BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
+  BUILD_TARGETS="can-adapter-console can-adapter-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
   # The screenshot's clicks and picture need X.
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || { [ -n "$screenshot" ] && [ -z "${DISPLAY:-}" ]; }; then
     echo "console: no X display found; running under Xvfb (close with Ctrl+C)"
@@ -39,7 +39,7 @@ if [ -z "$inside_xvfb" ]; then
 fi
 
 first_line=$(mktemp)
-"$bin/simulator/can-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
+"$bin/simulator/can-adapter-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
 simulator=$!
 console=
 # Whatever way the run ends, nothing started here outlives it.

@@ -3,7 +3,7 @@
 # COM1 is pointed at the simulated adapter when it has been built.
 # Usage: scripts/screenshot.sh [output.png]      (default docs/screenshot.png)
 # BUILD_DIR chooses the build (default build/release); build it first, e.g.
-#   BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release
+#   BUILD_TARGETS="can-adapter-console can-adapter-simulator" scripts/build.sh release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${BUILD_DIR:-build/release}
@@ -16,8 +16,8 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   first_line=$(mktemp)
   trap 'kill $console_pid $simulator_pid 2>/dev/null || true; rm -f "$first_line"' EXIT
 
-  if [ -x "$bin/simulator/can-simulator" ]; then
-    "$bin/simulator/can-simulator" --echo > "$first_line" &
+  if [ -x "$bin/simulator/can-adapter-simulator" ]; then
+    "$bin/simulator/can-adapter-simulator" --echo > "$first_line" &
     simulator_pid=$!
     for _ in $(seq 100); do
       [ -s "$first_line" ] && break
