@@ -16,7 +16,7 @@ const char* const kUsage =
     "Opens a pseudo-terminal, prints its slave path as the first line and speaks CR-terminated\n"
     "CAN lines on it, like a serial CAN adapter, until SIGINT or SIGTERM. Generated and replayed\n"
     "lines flow while a program has the slave open: from its first flush of the input (as the\n"
-    "console does on opening) or 0.1 s after its open; they pause while none has it open.\n"
+    "console does on opening) or 0.2 s after its open; they pause while none has it open.\n"
     "  --echo            send every message line received back as a received message (loopback)\n"
     "  --generate        send numbered frames (sequence in the data bytes, or the identifier of a\n"
     "                    remote frame)\n"

@@ -18,7 +18,7 @@ constexpr std::size_t kQueueAheadBytes = 4096;
 // Above it no more input is taken in (the console then waits for the echo to drain).
 constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
 // How long after a peer's open a flush may still come before lines flow without one.
-constexpr std::chrono::milliseconds kSettle{100};
+constexpr std::chrono::milliseconds kSettle{200};
 constexpr int kWaitForever = -1;
 
 int CeilMilliseconds(std::chrono::steady_clock::duration duration) {

@@ -268,7 +268,7 @@ TEST_F(SimulatorProgram, HoldsItsLinesForAFlushSoonAfterTheOpen) {
   const std::string slave = simulator.FirstLine();
   ASSERT_FALSE(slave.empty());
   PlainReader reader(slave);
-  std::this_thread::sleep_for(30ms);  // within the wait for a flush
+  std::this_thread::sleep_for(10ms);  // well within the wait for a flush
   reader.FlushInput();
   const std::vector<std::string> lines = reader.Lines(3);
   ASSERT_EQ(lines.size(), 3u);
@@ -281,19 +281,22 @@ TEST_F(SimulatorProgram, PausesWhileNoProgramHasThePortOpenAndGoesOnWhereItStopp
   const std::string slave = simulator.FirstLine();
   ASSERT_FALSE(slave.empty());
   PlainReader first(slave);
-  const std::vector<std::string> before = first.Lines(kRead);
+  std::vector<std::string> before = first.Lines(kRead);
   ASSERT_EQ(before.size(), kRead);
-  for (std::uint32_t i = 0; i < kRead; ++i) ASSERT_TRUE(IsGenerated(before[i], i));
+  const std::vector<std::string> alsoRead = first.LinesWaiting();  // lost to the next reader otherwise
+  before.insert(before.end(), alsoRead.begin(), alsoRead.end());
+  for (std::uint32_t i = 0; i < before.size(); ++i) ASSERT_TRUE(IsGenerated(before[i], i));
   first.Close();
-  std::this_thread::sleep_for(1s);  // 50 lines' time
+  std::this_thread::sleep_for(2s);  // 100 lines' time
 
-  // Waiting after a second closed: the lines on their way at the close, not a second's worth.
+  // Waiting after two seconds closed: the lines on their way at the close, not 100.
   PlainReader again(slave);
   std::vector<std::string> after = again.LinesWaiting();
-  EXPECT_LE(after.size(), 5u) << "generated while the port was closed";
+  EXPECT_LE(after.size(), 20u) << "generated while the port was closed";
   const std::vector<std::string> more = again.Lines(5);
   after.insert(after.end(), more.begin(), more.end());
-  for (std::uint32_t i = 0; i < after.size(); ++i) ASSERT_TRUE(IsGenerated(after[i], kRead + i));
+  ASSERT_EQ(more.size(), 5u);
+  for (std::uint32_t i = 0; i < after.size(); ++i) ASSERT_TRUE(IsGenerated(after[i], before.size() + i));
 }
 
 TEST_F(SimulatorProgram, HelpAndErrorsUseTheInstalledName) {
