@@ -57,7 +57,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
-echo "console: simulated adapter on $slave, reachable as COM1; press Open COM to see its frames"
+echo "console: simulated adapter on $slave, reachable as COM1: press Open COM to see the simulated adapter's frames"
 
 UART_COM1="$slave" "$bin/app/can-adapter-console" &
 console=$!
