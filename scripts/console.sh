@@ -18,11 +18,13 @@ if [ "${1:-}" = "--inside-xvfb" ]; then inside_xvfb=1; shift; fi
 args=("$@")
 stop_after=
 screenshot=
+usage="usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]"
 while [ $# -gt 0 ]; do
   case $1 in
     --stop-after) stop_after=${2:?--stop-after needs a number of seconds}; shift 2 ;;
     --screenshot) screenshot=${2:?--screenshot needs a file name}; shift 2 ;;
-    *) echo "usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]" >&2; exit 2 ;;
+    --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
