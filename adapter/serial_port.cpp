@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "adapter/read_gathering.h"
+#include "adapter/send_admission.h"
 #include "adapter/uart.h"
 
 namespace adapter {
@@ -14,28 +16,14 @@ using Clock = std::chrono::steady_clock;
 using std::chrono_literals::operator""ms;
 
 constexpr auto kCloseSettleTimeout = 100ms;
-constexpr std::size_t kMaxQueuedLines = UART_MAX_QUEUED_LINES;
-constexpr std::size_t kMaxQueuedBytes = UART_MAX_QUEUED_BYTES;
 constexpr std::size_t kReadChunkBytes = 4096;
 constexpr char kLineTerminator = '\r';
-// While bytes come in faster than one read per kBusyLink, the reader lets
-// more gather for kGatherAfterRead after each read, so that a fast link costs
-// a wake-up per gathering rather than one per few bytes; on a quieter link
-// (a line a millisecond and slower) every read follows its bytes at once.
-// kBusyLink is longer than a gathering, so a busy link stays busy. (Windows
-// sleeps in ticks of about 15 ms: it always reads at once.)
-constexpr auto kBusyLink = std::chrono::microseconds(750);
-#ifdef _WIN32
-constexpr auto kGatherAfterRead = std::chrono::microseconds(0);
-#else
-constexpr auto kGatherAfterRead = std::chrono::microseconds(500);
-#endif
 
-void GatherIfBusy(Clock::time_point& lastRead) {
+void PauseToGather(Clock::time_point& lastRead) {
   const Clock::time_point now = Clock::now();
-  const bool busy = now - lastRead < kBusyLink;
+  const std::chrono::microseconds gathering = GatheringAfterRead(now - lastRead);
   lastRead = now;
-  if (busy && kGatherAfterRead.count() > 0) std::this_thread::sleep_for(kGatherAfterRead);
+  if (gathering.count() > 0) std::this_thread::sleep_for(gathering);
 }
 
 }  // namespace
@@ -72,7 +60,7 @@ void SerialPort::Shutdown() {
 void SerialPort::ReadUntilStopped() {
   NameThisThread("uart reader");
   std::array<char, kReadChunkBytes> chunk;
-  Clock::time_point lastRead;
+  Clock::time_point lastRead{};  // long ago: the first read is not gathered
   for (;;) {
     std::size_t received = 0;
     const DeviceStatus status = device_->Read(chunk, kWaitForever, received);
@@ -81,7 +69,7 @@ void SerialPort::ReadUntilStopped() {
       framer_.Feed({chunk.data(), received});
     }
     if (status == DeviceStatus::Ok || status == DeviceStatus::TimedOut) {
-      if (received > 0) GatherIfBusy(lastRead);
+      if (received > 0) PauseToGather(lastRead);
       continue;
     }
     std::lock_guard lock(receiveMutex_);
@@ -154,10 +142,9 @@ std::uint16_t SerialPort::Write(std::string_view text) {
   std::lock_guard lock(sendMutex_);
   if (disconnected_.load()) return UART_ERR_DISCONNECTED;
   if (sendFailed_) return UART_ERR_IO;
-  if (startWithCr_) line.insert(line.begin(), kLineTerminator);
-  const std::size_t pendingLines = queue_.size() + (lineInHand_ ? 1 : 0);
-  const bool full = pendingLines >= kMaxQueuedLines || queuedBytes_ + line.size() > kMaxQueuedBytes;
-  if (pendingLines > 0 && full) return UART_ERR_QUEUE_FULL;  // a line of any length goes when nothing waits
+  if (startWithCr_) line.insert(line.begin(), kLineTerminator);  // ends what an earlier user left half-sent
+  const SendQueueLoad waiting{queue_.size() + (lineInHand_ ? 1 : 0), queuedBytes_};
+  if (!SendQueueTakes(waiting, line.size())) return UART_ERR_QUEUE_FULL;
   const std::size_t size = line.size();
   queue_.push_back(std::move(line));
   queuedBytes_ += size;

@@ -16,41 +16,22 @@
 
 namespace adapter {
 
-// One open serial line: its device, a reader and a writer thread, the lines
-// received and the lines waiting to be sent.
-//   - The reader blocks in the device's Read and feeds every byte to the
-//     framer under the receive lock, until hang-up, failure or close. So the
-//     receive calls (DataWaiting, ReadLine, DroppedLines) only take that lock:
-//     no system call, and nothing the device received before a hang-up is left
-//     unread.
-//   - Write puts the whole line (text and CR) in a bounded queue and returns;
-//     the writer sends queued lines in order, each to its end, however long
-//     the device stalls. A line is given up part-way only at close or hang-up.
-// PortSlot makes sure no call is running when the object is destroyed.
+// One open serial line, as uart.h describes it: a reader thread feeds every
+// byte to the framer, so the receive calls only take a lock; a writer thread
+// sends the queued lines, so Write never waits for the device. PortSlot makes
+// sure no call is running when the object is destroyed.
 class SerialPort {
  public:
-  // Starts the reader and the writer. The first line sent begins with a CR,
-  // ending whatever part of a line an earlier close, program, port number or
-  // device left at the adapter.
+  // Starts the reader and the writer.
   explicit SerialPort(std::unique_ptr<SerialDevice> device);
   // Shuts down (see Shutdown) and closes the device.
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // The number of complete lines held, or the negated code
-  // UART_ERR_DISCONNECTED / UART_ERR_IO when none is held and the device has
-  // gone / failed. Lines received before a hang-up are delivered first.
+  // UartDataWaiting, UartRead and UartWrite on the open port.
   std::int32_t DataWaiting();
-
-  // Copies the oldest line and a NUL into buffer (kLineChars + 1 characters)
-  // and its length into *length (when not null). Returns UART_OK,
-  // UART_ERR_NO_LINE, or UART_ERR_DISCONNECTED once the device has gone and
-  // every held line was read.
   std::uint16_t ReadLine(char* buffer, std::uint16_t* length);
-
-  // Queues text and the line terminator CR. UART_OK, or UART_ERR_QUEUE_FULL
-  // (nothing queued), UART_ERR_DISCONNECTED or UART_ERR_IO.
   std::uint16_t Write(std::string_view text);
 
   std::uint64_t DroppedLines();

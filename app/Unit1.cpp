@@ -8,8 +8,8 @@
 
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
-#include "app/received_list.h"
-#include "app/received_list_painting.h"
+#include "app/received_list/received_list.h"
+#include "platform/gui/list/list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -216,7 +216,7 @@ void TForm1::ShowConnection(bool open) {
 // that adds their rows. The worker never waits for the UI thread; the window
 // outlives the worker (it joins it before the port closes and before the
 // window goes away), and a call still posted dies with the window.
-void TForm1::AnnounceReceived() {
+void TForm1::PostAddReceivedRows() {
   QMetaObject::invokeMethod(this, [this] { AddReceivedRows(); }, Qt::QueuedConnection);
 }
 
@@ -225,9 +225,9 @@ void TForm1::AnnounceReceived() {
 // posted behind what else waits for the UI thread, so input and timers are
 // still served in between.
 void TForm1::AddReceivedRows() {
-  const bool more = received_.TakeOldest(arrived_, kRowsPerCall);
-  for (const CanMessage& message : arrived_) AddReceivedRow(message);
-  if (more) AnnounceReceived();
+  const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
+  for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
+  if (more) PostAddReceivedRows();
 }
 
 // Asks the worker to stop and waits until it has ended, so that no worker call

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/received_list_view.h"
+#include "app/received_list/received_list_view.h"
 #include "can/receive_worker.h"
 #include "platform/gui/form.h"
 
@@ -104,15 +104,15 @@ class TForm1 : public TForm {
   void BindEvents();
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
-  void AnnounceReceived();
+  void PostAddReceivedRows();
   void AddReceivedRows();
   void StopReceiveWorker();
   void ShutDownConnection();
 
   // Messages from the receive worker waiting for their rows, and the ones
   // being added now (kept for their storage).
-  ReceivedQueue received_{[this] { AnnounceReceived(); }};
-  std::vector<CanMessage> arrived_;
+  ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
+  std::vector<CanMessage> messagesBeingAdded_;
 };
 
 extern TForm1* Form1;

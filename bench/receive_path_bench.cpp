@@ -446,7 +446,9 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
   Drain(run, first, droppedBefore);
   watcher_.SetSink({});
   Print(run);
-  return run.tally.Rows() > 0 && run.accounted && !writer_.Failed();
+  // Only what holds on any machine decides the exit status (bench/README.md).
+  const bool inOrderOnce = run.tally.OutOfOrder() == 0 && run.tally.Duplicates() == 0;
+  return run.tally.Rows() > 0 && run.accounted && inOrderOnce && !writer_.Failed();
 }
 
 // Lines offered that have neither a row nor were dropped: in the pty, held by

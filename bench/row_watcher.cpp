@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "can/received_row.h"
+#include "app/received_list/received_row.h"
 
 namespace {
 

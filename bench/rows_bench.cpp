@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "app/Unit1.h"
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 #include "platform/gui/application.h"
 
 namespace {

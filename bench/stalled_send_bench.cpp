@@ -9,6 +9,10 @@
 //     the clicks (the window's longest unanswered time);
 // then the adapter reads again: every line that arrives must be a whole
 // click's line, in click order, and all 100 should arrive.
+// Exits non-zero when a line is lost, cut or out of order, or when a click
+// missed its goal: a Send that waits for the device takes about 200 ms, one
+// that queues 2 to 5. The timer's gap is printed only: it also measures how
+// busy the machine is.
 // Under QT_QPA_PLATFORM unset and no DISPLAY it runs offscreen; run it under
 // xvfb-run -a to measure it as the user sees it.
 #include <fcntl.h>
@@ -195,7 +199,7 @@ bool Run() {
   QTest::mouseClick(Form1->Button_CloseCOM, Qt::LeftButton);
   delete Form1;
   Form1 = nullptr;
-  return wholeInOrder && arrived.size() == static_cast<std::size_t>(kClicks);
+  return wholeInOrder && arrived.size() == static_cast<std::size_t>(kClicks) && longestClickMs <= kAnswerGoalMs;
 }
 
 }  // namespace

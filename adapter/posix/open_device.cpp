@@ -28,7 +28,7 @@
 #include <cerrno>
 
 #include "adapter/posix/posix_device.h"
-#include "adapter/posix/serial_search.h"
+#include "adapter/posix/sysfs_devices.h"
 #include "adapter/posix/settings_readback.h"
 #include "adapter/posix/termios_settings.h"
 #include "adapter/serial_device.h"

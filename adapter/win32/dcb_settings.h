@@ -10,12 +10,8 @@
 namespace adapter {
 
 // `current` (the port's DCB as GetCommState gave it) changed to carry
-// `settings`, or nothing when the settings cannot be set exactly:
-//   - a baud rate other than the eight of LineSettings (Windows would take
-//     any number and the driver round it);
-//   - data bits outside 5..8, a parity or stop-bits code outside the table;
-//   - 1.5 stop bits with 6, 7 or 8 data bits, 2 stop bits with 5 data bits
-//     (combinations the Win32 serial API calls invalid).
+// `settings`, or nothing for settings UnexpressibleSetting refuses (Windows
+// would take any baud rate and the driver round it).
 // Built: binary mode, no flow control of any kind (CTS, DSR, XON/XOFF), DTR
 // and RTS raised while open, NUL bytes kept, no abort on error; with parity,
 // a character with a parity error is replaced by NUL, which the line framing

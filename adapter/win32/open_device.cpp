@@ -1,18 +1,8 @@
-// Opening a COM port as a serial line:
-//   - Settings BuildDcb refuses are refused before the port is touched.
-//   - CreateFileW with no sharing and FILE_FLAG_OVERLAPPED. Windows answers
-//     ERROR_ACCESS_DENIED while another program has the port open
-//     (UART_ERR_BUSY); a second open by this library, under the same port
-//     number, is refused by its port slot before it gets here.
-//   - A handle that is no serial line (GetCommState fails) is
-//     UART_ERR_NO_DEVICE.
-//   - The settings are read back after SetCommState and refused
-//     (UART_ERR_UNSUPPORTED) unless the driver took them (SettingsTaken).
-//   - Read timeouts: a ReadFile returns at once with what is there; no write
-//     timeout (the device's waits are bounded by its caller). EV_RXCHAR is the
-//     one event waited for.
-//   - Input is purged and error flags cleared, so nothing from before the
-//     open is read.
+// Opening a COM port as a serial line, as UartOpen describes it (uart.h).
+// Overlapped, so that a read waiting never holds up a write; no sharing, so
+// that another program's open fails with ERROR_ACCESS_DENIED (wine does not
+// refuse a second open: the port slot keeps this library's own). A ReadFile
+// returns at once with what is there; the device waits on EV_RXCHAR instead.
 #include <windows.h>
 
 #include <string>

@@ -49,11 +49,11 @@ Win32SerialDevice::Win32SerialDevice(UniqueHandle port, UniqueHandle interrupt)
 
 bool Win32SerialDevice::Interrupted() const { return ::WaitForSingleObject(interrupt_.Get(), 0) == WAIT_OBJECT_0; }
 
-DeviceStatus Win32SerialDevice::Queued(DWORD& bytes, DWORD* unsent) {
+DeviceStatus Win32SerialDevice::QueuedBytes(DWORD& received, DWORD* unsent) {
   DWORD errors = 0;
   COMSTAT status{};
   if (!::ClearCommError(port_.Get(), &errors, &status)) return StatusOfError(::GetLastError());
-  bytes = status.cbInQue;
+  received = status.cbInQue;
   if (unsent != nullptr) *unsent = status.cbOutQue;
   return DeviceStatus::Ok;
 }
@@ -82,7 +82,7 @@ DeviceStatus Win32SerialDevice::Read(std::span<char> into, std::chrono::millisec
   for (;;) {
     if (Interrupted()) return DeviceStatus::Interrupted;
     DWORD queued = 0;
-    const DeviceStatus state = Queued(queued);
+    const DeviceStatus state = QueuedBytes(queued);
     if (state == DeviceStatus::Disconnected) return ReadLeftOver(into, received);
     if (state != DeviceStatus::Ok) return state;
     if (queued > 0) return ReadQueued(into.first(std::min<std::size_t>(into.size(), queued)), received);
@@ -115,7 +115,7 @@ DeviceStatus Win32SerialDevice::WaitForInput(std::chrono::milliseconds wait) {
   // Bytes that came in just before the wait began raise no event: look once more now that it is armed.
   DWORD queued = 0;
   const HANDLE watched[2] = {io.Event(), interrupt_.Get()};
-  const DWORD woke = Queued(queued) == DeviceStatus::Ok && queued > 0
+  const DWORD woke = QueuedBytes(queued) == DeviceStatus::Ok && queued > 0
                          ? WAIT_OBJECT_0
                          : ::WaitForMultipleObjects(2, watched, FALSE, WaitMilliseconds(wait));
   if (::WaitForSingleObject(io.Event(), 0) != WAIT_OBJECT_0) ::CancelIoEx(port_.Get(), io.Get());
@@ -146,7 +146,7 @@ void Win32SerialDevice::SettleOutput(std::chrono::milliseconds timeout) {
   constexpr auto kStep = std::chrono::milliseconds(2);
   const Clock::time_point deadline = Clock::now() + timeout;
   DWORD queued = 0, unsent = 0;
-  while (Queued(queued, &unsent) == DeviceStatus::Ok && unsent > 0 && Clock::now() < deadline) {
+  while (QueuedBytes(queued, &unsent) == DeviceStatus::Ok && unsent > 0 && Clock::now() < deadline) {
     std::this_thread::sleep_for(kStep);
   }
   // Only what the driver says it still holds is purged: a purge with nothing

@@ -38,8 +38,9 @@ class Win32SerialDevice final : public SerialDevice {
   // moved.
   template <typename Start>
   DeviceStatus Transfer(Start start, std::chrono::milliseconds wait, DWORD& moved);
-  // Bytes waiting in the driver, or the status of the failure.
-  DeviceStatus Queued(DWORD& bytes, DWORD* unsent = nullptr);
+  // Bytes received and not yet read in the driver (and, when asked, bytes not
+  // yet sent), or the status of the failure.
+  DeviceStatus QueuedBytes(DWORD& received, DWORD* unsent = nullptr);
   // Reads bytes ClearCommError said are there.
   DeviceStatus ReadQueued(std::span<char> into, std::size_t& received);
   // Waits up to `wait` for input to arrive (Ok either way) or the interrupt.

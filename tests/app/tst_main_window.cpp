@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "adapter/uart.h"
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 #include "platform/sleep.h"
 #include "tests/app/description_edit.h"
 #include "tests/app/test_window.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 #include "tests/adapter/pty_peer.h"
 #include "tests/app/test_window.h"
 #include "tests/worker/uart_call_probe.h"

@@ -1,4 +1,4 @@
-#include "app/received_list_model.h"
+#include "app/received_list/received_list_model.h"
 
 TReceivedListModel::TReceivedListModel(const Columns& columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(columns) {}

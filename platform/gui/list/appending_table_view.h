@@ -1,9 +1,7 @@
 #pragma once
 
-// The received list's view: a table view over TReceivedListModel, built in
-// place of the table the window description holds (same name, place, size,
-// view settings, column headers, alignments and widths). It adds a row at
-// the cost of drawing that row's strip:
+// A table view for a list whose rows are appended at the end, which adds a
+// row at the cost of drawing that row's strip:
 //   - rows appended at the end need no layout pass and draw only their own
 //     strip (the list widens the scroll range itself); Qt's item views would
 //     lay out and repaint the whole viewport a moment after every row;
@@ -12,7 +10,7 @@
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
 //   - its scroll bars repaint only when their look changes (see
-//     TReceivedListScrollBar);
+//     ListScrollBar);
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
 //     item under a pointer that stayed still: one round trip to the X server
@@ -20,24 +18,14 @@
 
 #include <QTableView>
 
-class QTableWidget;
-class TReceivedListModel;
-class TReceivedListScrollBar;
+class ListScrollBar;
 
-class TReceivedListView : public QTableView {
+class AppendingTableView : public QTableView {
   Q_OBJECT
-  // The list's integer tag, named in the window description: 0 while a row
-  // is being built, 1 once it is complete. A member, not a dynamic property:
-  // setting one sends the view an event, twice for every row.
-  Q_PROPERTY(int RowComplete READ RowComplete WRITE SetRowComplete)
 
  public:
-  // Takes the place of `described` (which is deleted) in its parent.
-  static TReceivedListView* Replace(QTableWidget* described);
+  explicit AppendingTableView(QWidget* parent);
 
-  TReceivedListModel* Rows() const { return rows_; }
-  int RowComplete() const { return rowComplete_; }
-  void SetRowComplete(int value) { rowComplete_ = value; }
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
   // moves the view one row down.
   void ScrollOneRowDown(int maximum);
@@ -52,13 +40,10 @@ class TReceivedListView : public QTableView {
   void verticalScrollbarValueChanged(int value) override;
 
  private:
-  explicit TReceivedListView(QWidget* parent);
   void UseOwnScrollBars();
   void WidenVerticalRange(int maximum);
 
-  TReceivedListModel* rows_ = nullptr;
-  TReceivedListScrollBar* vertical_ = nullptr;
-  int rowComplete_ = 0;
+  ListScrollBar* vertical_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;
   bool otherChange_ = true;

@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 #include "tests/app/test_window.h"
 #include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"

@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <optional>
 
-class TReceivedListScrollBar : public QScrollBar {
+class ListScrollBar : public QScrollBar {
  public:
   using QScrollBar::QScrollBar;
 

@@ -1,12 +1,12 @@
 // The received message list: appending rows, the cap and Button_ClearClick.
-#include "app/received_list.h"
+#include "app/received_list/received_list.h"
 
 #include <QScrollBar>
 #include <algorithm>
 
 #include "app/Unit1.h"
-#include "app/received_list_model.h"
-#include "app/received_list_view.h"
+#include "app/received_list/received_list_model.h"
+#include "app/received_list/received_list_view.h"
 
 std::int32_t RecvCount = 0;
 

@@ -1,4 +1,4 @@
-#include "can/received_row.h"
+#include "app/received_list/received_row.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/received_list_painting.h"
+#include "platform/gui/list/list_painting.h"
 
 #include <QCache>
 #include <QHash>

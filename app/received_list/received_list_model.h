@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "can/can_message.h"
-#include "can/received_row.h"
+#include "app/received_list/received_row.h"
 
 class TReceivedListModel : public QAbstractTableModel {
   Q_OBJECT

@@ -1,9 +1,9 @@
-#include "app/received_list_scroll_bar.h"
+#include "platform/gui/list/list_scroll_bar.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-TReceivedListScrollBar::Look TReceivedListScrollBar::Current() const {
+ListScrollBar::Look ListScrollBar::Current() const {
   QStyleOptionSlider option;
   initStyleOption(&option);
   return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
@@ -12,16 +12,16 @@ TReceivedListScrollBar::Look TReceivedListScrollBar::Current() const {
 
 // Whether the bar on screen already shows its range and value. A style whose
 // bars fade in and out redraws them on every change.
-bool TReceivedListScrollBar::ShowsCurrent() const {
+bool ListScrollBar::ShowsCurrent() const {
   return painted_ == Current() && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
 }
 
-void TReceivedListScrollBar::sliderChange(SliderChange change) {
+void ListScrollBar::sliderChange(SliderChange change) {
   if ((change == SliderRangeChange || change == SliderValueChange) && (changingAtOnce_ || ShowsCurrent())) return;
   QScrollBar::sliderChange(change);
 }
 
-void TReceivedListScrollBar::paintEvent(QPaintEvent* event) {
+void ListScrollBar::paintEvent(QPaintEvent* event) {
   painted_ = Current();
   QScrollBar::paintEvent(event);
 }

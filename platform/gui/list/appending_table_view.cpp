@@ -1,0 +1,92 @@
+#include "platform/gui/list/appending_table_view.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "platform/gui/list/list_scroll_bar.h"
+
+AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) { UseOwnScrollBars(); }
+
+// The scroll area connects a bar it is given as it connected its own; the
+// item view's connections to its bars (made once, when it was built) are
+// made again here.
+void AppendingTableView::UseOwnScrollBars() {
+  vertical_ = new ListScrollBar(Qt::Vertical, this);
+  setVerticalScrollBar(vertical_);
+  setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AppendingTableView::verticalScrollbarAction);
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &AppendingTableView::horizontalScrollbarAction);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AppendingTableView::verticalScrollbarValueChanged);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &AppendingTableView::horizontalScrollbarValueChanged);
+}
+
+// After rows appended at the end nothing needs laying out: every row already
+// shown stays where it was, the new row's strip was marked for painting when
+// it arrived, and the list widens the scroll range itself as it appends. Any
+// other change lays out and repaints the whole view, as Qt does.
+void AppendingTableView::doItemsLayout() {
+  if (!rowsAppended_ || otherChange_) QTableView::doItemsLayout();
+  rowsAppended_ = false;
+  otherChange_ = false;
+}
+
+void AppendingTableView::reset() {
+  otherChange_ = true;
+  QTableView::reset();
+}
+
+bool AppendingTableView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+      otherChange_ = true;
+      break;
+    default:
+      break;
+  }
+  return QTableView::event(event);
+}
+
+void AppendingTableView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QTableView::rowsInserted(parent, start, end);
+  if (end != model()->rowCount() - 1) otherChange_ = true;
+  rowsAppended_ = true;
+  const int top = rowViewportPosition(start);
+  if (top < 0) return;
+  const int bottom = rowViewportPosition(end) + rowHeight(end);
+  viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+}
+
+void AppendingTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  otherChange_ = true;
+  QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// While the bar shows a range, a wider one leaves the scroll area's layout as
+// it is (which bars show and their sizes), and the range change is the one
+// thing the scroll area's re-layout is queued for: the bar is widened with its
+// signals blocked then. A first range (the bar appears) goes the usual way.
+void AppendingTableView::WidenVerticalRange(int maximum) {
+  QScrollBar* bar = verticalScrollBar();
+  if (maximum <= bar->maximum()) return;
+  if (bar->maximum() == bar->minimum()) {
+    bar->setMaximum(maximum);
+    return;
+  }
+  const QSignalBlocker noRelayout(bar);
+  bar->setMaximum(maximum);
+}
+
+void AppendingTableView::ScrollOneRowDown(int maximum) {
+  vertical_->ChangeAtOnce([&] {
+    WidenVerticalRange(maximum);
+    vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  });
+}
+
+// Qt's own asks the model for more rows at the bottom (this model holds all
+// it has) and updates the item under a still pointer (no hover state here).
+void AppendingTableView::verticalScrollbarValueChanged(int /*value*/) {}
