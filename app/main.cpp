@@ -1,6 +1,10 @@
 // The console's entry point.
+#include <cstdio>
+#include <string>
+
 #include "app/Unit1.h"
 #include "platform/gui/application.h"
+#include "platform/gui/display_check.h"
 
 int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*/, int /*showCommand*/) {
   try {
@@ -21,6 +25,10 @@ int WinMain(void* /*instance*/, void* /*previousInstance*/, char* /*commandLine*
 }
 
 int main() {
+  if (const std::string missing = MissingDisplay(); !missing.empty()) {
+    std::fprintf(stderr, "can-adapter-console: %s\n", missing.c_str());
+    return 1;
+  }
   TApplication application;  // destroyed after WinMain returns: the exit processing
   return WinMain(nullptr, nullptr, nullptr, 0);
 }

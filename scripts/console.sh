@@ -18,11 +18,13 @@ if [ "${1:-}" = "--inside-xvfb" ]; then inside_xvfb=1; shift; fi
 args=("$@")
 stop_after=
 screenshot=
+usage="usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]"
 while [ $# -gt 0 ]; do
   case $1 in
     --stop-after) stop_after=${2:?--stop-after needs a number of seconds}; shift 2 ;;
     --screenshot) screenshot=${2:?--screenshot needs a file name}; shift 2 ;;
-    *) echo "usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]" >&2; exit 2 ;;
+    --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
@@ -30,7 +32,7 @@ if [ -z "$inside_xvfb" ]; then
   purposes=(console)
   [ -z "$screenshot" ] || purposes+=(screenshot)
   scripts/setup.sh "${purposes[@]}"
-  BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
+  BUILD_TARGETS="can-adapter-console can-adapter-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
   # The screenshot's clicks and picture need X.
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || { [ -n "$screenshot" ] && [ -z "${DISPLAY:-}" ]; }; then
     echo "console: no X display found; running under Xvfb (close with Ctrl+C)"
@@ -39,7 +41,7 @@ if [ -z "$inside_xvfb" ]; then
 fi
 
 first_line=$(mktemp)
-"$bin/simulator/can-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
+"$bin/simulator/can-adapter-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
 simulator=$!
 console=
 # Whatever way the run ends, nothing started here outlives it.
@@ -57,7 +59,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
-echo "console: simulated adapter on $slave, reachable as COM1; press Open COM to see its frames"
+echo "console: simulated adapter on $slave, reachable as COM1: press Open COM to see the simulated adapter's frames"
 
 UART_COM1="$slave" "$bin/app/can-adapter-console" &
 console=$!

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package the way a user meets it, on a fresh machine:
-#   1. builds it (set-up, normal build, cpack), unless a .deb is given, and then removes
+#   1. builds it (set-up, normal build without the tests, cpack), unless a .deb is given, and then removes
 #      what the set-up installed in this run, so the machine is as it was;
 #   2. `apt-get install ./<package>.deb` (no recommends) pulls every library it needs;
 #   3. the menu entry passes desktop-file-validate and its icon is there in every size;
@@ -16,8 +16,8 @@
 #      taken before), sends a frame that the adapter records, and ends cleanly by Exit;
 #   5. `apt-get remove` and `purge` leave no file of the package behind, and once the
 #      packages pulled in steps 2-3 are purged too, the file system lists as before step 2.
-# Run as root (or with sudo) on a machine without the package, e.g. a fresh one:
-#   FRESH_ROOT=/var/tmp/fresh-package ../shared/tools/fresh-machine "bash scripts/package-check.sh"
+# Run as root (or with sudo) on a machine without the package, e.g. a fresh one (a throwaway
+# virtual machine or container), from the project's root: bash scripts/package-check.sh
 # Usage: scripts/package-check.sh [PACKAGE.deb]
 # Screenshots and logs are left in build/package-check/.
 set -euo pipefail
@@ -109,9 +109,9 @@ mkdir -p "$out"
 if [ -z "$deb" ]; then
   before_setup=$out/packages-before-setup.txt
   installed_packages > "$before_setup"
-  scripts/setup.sh
+  scripts/setup.sh package
   say "building the package"
-  scripts/build.sh release > "$out/build.log" 2>&1 || { tail -n 30 "$out/build.log"; fail "build"; }
+  scripts/build.sh release -DCONSOLE_TESTS=OFF > "$out/build.log" 2>&1 || { tail -n 30 "$out/build.log"; fail "build"; }
   (cd build/release && rm -f ./*.deb && cpack -G DEB > "$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack"; }
   deb=$(ls build/release/${package}_*.deb)
   cp "$deb" "$out/" && deb=$out/$(basename "$deb")

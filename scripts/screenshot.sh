@@ -2,8 +2,8 @@
 # Starts the console under Xvfb and saves a picture of its window.
 # COM1 is pointed at the simulated adapter when it has been built.
 # Usage: scripts/screenshot.sh [output.png]      (default docs/screenshot.png)
-# BUILD_DIR chooses the build (default build/release); build it first, e.g.
-#   BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release
+# BUILD_DIR chooses the build (default build/release, which is built when the console is
+# missing there); it installs what it needs first (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${BUILD_DIR:-build/release}
@@ -16,8 +16,8 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   first_line=$(mktemp)
   trap 'kill $console_pid $simulator_pid 2>/dev/null || true; rm -f "$first_line"' EXIT
 
-  if [ -x "$bin/simulator/can-simulator" ]; then
-    "$bin/simulator/can-simulator" --echo > "$first_line" &
+  if [ -x "$bin/simulator/can-adapter-simulator" ]; then
+    "$bin/simulator/can-adapter-simulator" --echo > "$first_line" &
     simulator_pid=$!
     for _ in $(seq 100); do
       [ -s "$first_line" ] && break
@@ -41,6 +41,10 @@ if [ "${1:-}" = "--inside-xvfb" ]; then
   exit 0
 fi
 
+scripts/setup.sh console screenshot
+if [ "$bin" = build/release ] && [ ! -x "$bin/app/can-adapter-console" ]; then
+  BUILD_TARGETS="can-adapter-console can-adapter-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
+fi
 [ -x "$bin/app/can-adapter-console" ] || { echo "screenshot: $bin/app/can-adapter-console is not built" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 xvfb-run -a -s "-screen 0 1024x768x24" env BUILD_DIR="$bin" bash "$0" --inside-xvfb "$out"

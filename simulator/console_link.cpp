@@ -87,7 +87,7 @@ void ConsoleLink::TakePacket(std::string_view packet) {
   if (status == TIOCPKT_DATA) {
     framer_.Feed(packet.substr(1));
   } else if (status & TIOCPKT_FLUSHREAD) {
-    ++consoleOpens_;
+    ++inputFlushes_;
   }
 }
 

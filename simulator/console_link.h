@@ -17,9 +17,9 @@ namespace simulator {
 // lines dropped, at most 100 characters kept).
 //
 // The master is put in packet mode, which tells when the console flushes the
-// slave's queues, as the serial library does on every open: ConsoleOpens()
-// counts those, so a simulator can hold back generated lines until a console
-// is there to read them (the open would flush them away otherwise).
+// slave's input, as the serial library does on every open: InputFlushes()
+// counts those, so a simulator can hold back generated lines until the console
+// has flushed (the flush would discard them otherwise).
 //
 // Output is queued and written as the pty takes it, so an event loop never
 // blocks on a console that does not read: QueueLine, then Flush when the
@@ -44,7 +44,7 @@ class ConsoleLink {
 
   // Reads what the master holds now, without waiting.
   Received Receive();
-  std::uint64_t ConsoleOpens() const { return consoleOpens_; }
+  std::uint64_t InputFlushes() const { return inputFlushes_; }
 
   int Master() const { return master_; }
 
@@ -56,7 +56,7 @@ class ConsoleLink {
   std::string output_;
   std::size_t written_ = 0;
   adapter::LineFramer framer_;
-  std::uint64_t consoleOpens_ = 0;
+  std::uint64_t inputFlushes_ = 0;
 };
 
 }  // namespace simulator

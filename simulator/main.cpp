@@ -1,4 +1,4 @@
-// can-simulator: a simulated serial CAN adapter on a pseudo-terminal.
+// can-adapter-simulator: a simulated serial CAN adapter on a pseudo-terminal.
 #include <sys/signalfd.h>
 
 #include <csignal>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<simulator::Options> options = simulator::ParseOptions(argc, argv, error);
   if (!options) {
-    std::cerr << "can-simulator: " << error << "\n" << simulator::kUsage;
+    std::cerr << simulator::kProgram << ": " << error << "\n" << simulator::kUsage;
     return kExitUsage;
   }
   try {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::cout << pty.SlavePath() << std::endl;
     return adapter.Run(stop.Get());
   } catch (const std::exception& failure) {
-    std::cerr << "can-simulator: " << failure.what() << "\n";
+    std::cerr << simulator::kProgram << ": " << failure.what() << "\n";
     return kExitFailure;
   }
 }

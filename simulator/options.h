@@ -6,7 +6,7 @@
 
 namespace simulator {
 
-// The command line of can-simulator.
+// The command line of can-adapter-simulator.
 struct Options {
   bool echo = false;
   bool generate = false;
@@ -18,6 +18,7 @@ struct Options {
   bool exitWhenDone = false;
 };
 
+extern const char* const kProgram;  // the installed name, in messages
 extern const char* const kUsage;
 
 // The options, or nothing with `error` set for a command line that is wrong.

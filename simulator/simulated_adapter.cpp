@@ -1,7 +1,6 @@
 #include "simulator/simulated_adapter.h"
 
 #include <poll.h>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +17,8 @@ namespace {
 constexpr std::size_t kQueueAheadBytes = 4096;
 // Above it no more input is taken in (the console then waits for the echo to drain).
 constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
-// While waiting for the console to close the port before exiting.
-constexpr int kDrainCheckMs = 10;
+// How long after a peer's open a flush may still come before lines flow without one.
+constexpr std::chrono::milliseconds kSettle{200};
 constexpr int kWaitForever = -1;
 
 int CeilMilliseconds(std::chrono::steady_clock::duration duration) {
@@ -31,7 +30,7 @@ int CeilMilliseconds(std::chrono::steady_clock::duration duration) {
 
 SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty,
                                    std::vector<ReplayLine> replay)
-    : options_(options), pty_(pty), link_(pty.Master()), replay_(std::move(replay)) {
+    : options_(options), pty_(pty), link_(pty.Master()), peers_(pty.SlavePath()), replay_(std::move(replay)) {
   if (options_.generate) generator_.emplace(options_.mix);
   if (!options_.recordFile.empty()) {
     record_.open(options_.recordFile, std::ios::out | std::ios::trunc);
@@ -42,28 +41,67 @@ SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty,
 int SimulatedAdapter::Run(int stopFd) {
   for (;;) {
     const Clock::time_point now = Clock::now();
-    if (!started_ && link_.ConsoleOpens() > 0) {
-      started_ = now;
-      replayDue_ = now + (replay_.empty() ? Clock::duration{} : replay_.front().delay);
-    }
-    if (started_) {
+    FollowPeer(now);
+    if (feed_ == Feed::Sending) {
       QueueGenerated(now);
       QueueReplayed(now);
     }
     if (!link_.Flush()) return 1;
-    if (options_.exitWhenDone && SendingDone() && ConsoleFinished()) return 0;
+    if (options_.exitWhenDone && SendingDone() && !peers_.PeerOpen()) return 0;
 
     short masterEvents = link_.QueuedBytes() < kMaxQueuedBytes ? POLLIN : 0;
     if (link_.WantsWrite()) masterEvents |= POLLOUT;
-    pollfd watched[] = {{stopFd, POLLIN, 0}, {pty_.Master(), masterEvents, 0}};
-    if (poll(watched, 2, PollTimeoutMs(now)) < 0 && errno != EINTR) return 1;
+    pollfd watched[] = {{stopFd, POLLIN, 0}, {pty_.Master(), masterEvents, 0}, {peers_.Fd(), POLLIN, 0}};
+    if (poll(watched, 3, PollTimeoutMs(now)) < 0 && errno != EINTR) return 1;
     if (watched[0].revents != 0) return 0;
+    if (watched[2].revents & POLLIN) {
+      // Before the master's input: a flush read with an open's event belongs to that open.
+      peers_.Update();
+      FollowPeer(Clock::now());
+    }
     if (watched[1].revents & POLLIN) {
       const ConsoleLink::Received received = link_.Receive();
       Answer(received.lines);
       if (received.hungUp) return 1;
     }
   }
+}
+
+void SimulatedAdapter::FollowPeer(Clock::time_point now) {
+  const bool open = peers_.PeerOpen();
+  switch (feed_) {
+    case Feed::NoPeer:
+      if (!open) return;
+      feed_ = Feed::PeerSettling;
+      settleUntil_ = now + kSettle;
+      flushesAtOpen_ = link_.InputFlushes();
+      return;
+    case Feed::PeerSettling:
+      if (!open) {
+        feed_ = Feed::NoPeer;
+      } else if (link_.InputFlushes() > flushesAtOpen_ || now >= settleUntil_) {
+        StartSending(now);
+      }
+      return;
+    case Feed::Sending:
+      if (open) return;
+      feed_ = Feed::NoPeer;
+      pausedAt_ = now;
+      return;
+  }
+}
+
+// The first start sets the pacing's origin; a later one moves it on by the pause, so
+// the lines due go on at their rate instead of catching up in a burst.
+void SimulatedAdapter::StartSending(Clock::time_point now) {
+  if (!started_) {
+    started_ = now;
+    replayDue_ = now + (replay_.empty() ? Clock::duration{} : replay_.front().delay);
+  } else {
+    *started_ += now - pausedAt_;
+    replayDue_ += now - pausedAt_;
+  }
+  feed_ = Feed::Sending;
 }
 
 void SimulatedAdapter::Answer(const std::vector<std::string>& lines) {
@@ -111,21 +149,9 @@ bool SimulatedAdapter::SendingDone() const {
   return GenerationDone() && replayNext_ == replay_.size() && !link_.WantsWrite();
 }
 
-// A console is done with the lines once it has closed the port: the serial
-// library holds a flock on the device while open, which the slave descriptor
-// kept here cannot take until then. (Exiting earlier would hang up the pty and
-// discard lines still on their way.) For a program that takes no lock, the
-// slave's input queue, shared by all its descriptors, must be empty too.
-bool SimulatedAdapter::ConsoleFinished() const {
-  if (flock(pty_.Slave(), LOCK_EX | LOCK_NB) != 0) return false;
-  flock(pty_.Slave(), LOCK_UN);  // a console may open the port again while lines wait
-  pollfd slave{pty_.Slave(), POLLIN, 0};
-  return poll(&slave, 1, 0) == 0;
-}
-
 int SimulatedAdapter::PollTimeoutMs(Clock::time_point now) const {
-  if (!started_) return kWaitForever;  // the console's open wakes the master
-  if (options_.exitWhenDone && SendingDone()) return kDrainCheckMs;
+  if (feed_ == Feed::PeerSettling) return CeilMilliseconds(settleUntil_ - now);
+  if (feed_ == Feed::NoPeer) return kWaitForever;  // an open wakes the peer watch
   int timeout = kWaitForever;
   if (!GenerationDone() && link_.QueuedBytes() < kQueueAheadBytes) {
     // As fast as possible: go on at once; a full pty shows as queued bytes and the wait for POLLOUT.

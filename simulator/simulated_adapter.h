@@ -11,44 +11,53 @@
 #include "simulator/console_link.h"
 #include "simulator/frame_generator.h"
 #include "simulator/options.h"
+#include "simulator/peer_watch.h"
 #include "simulator/pseudo_terminal.h"
 #include "simulator/replay_script.h"
 
 namespace simulator {
 
 // The simulated adapter's event loop on one pty: echo, generation, replay and
-// record as the options ask. Generation and replay start when a console first
-// opens the port (the serial library's open flushes the pty, which would
-// discard anything sent before).
+// record as the options ask. Generated and replayed lines flow while a peer has
+// the slave open: from its first flush of the input (the serial library flushes
+// on every open, which would discard anything sent before) or, for a peer that
+// does not flush (cat, a terminal program), shortly after its open. They pause
+// when the last peer closes and go on where they stopped at the next open.
 class SimulatedAdapter {
  public:
   SimulatedAdapter(const Options& options, PseudoTerminal& pty, std::vector<ReplayLine> replay);
 
   // Runs until `stopFd` (a signalfd) is readable, or with exitWhenDone until
-  // everything was sent and the console has closed the port. Returns the
-  // exit status.
+  // everything was sent and no peer has the port open. Returns the exit status.
   int Run(int stopFd);
 
  private:
   using Clock = std::chrono::steady_clock;
+  enum class Feed { NoPeer, PeerSettling, Sending };
 
+  void FollowPeer(Clock::time_point now);
+  void StartSending(Clock::time_point now);
   void Answer(const std::vector<std::string>& lines);
   void QueueGenerated(Clock::time_point now);
   void QueueReplayed(Clock::time_point now);
   bool GenerationDone() const;
   bool SendingDone() const;
-  bool ConsoleFinished() const;
   int PollTimeoutMs(Clock::time_point now) const;
   std::uint64_t GeneratedDue(Clock::time_point now) const;
 
   const Options options_;
   PseudoTerminal& pty_;
   ConsoleLink link_;
+  PeerWatch peers_;
+  Feed feed_ = Feed::NoPeer;
+  Clock::time_point settleUntil_;  // PeerSettling: when to send without a flush
+  std::uint64_t flushesAtOpen_ = 0;
   std::ofstream record_;
   std::optional<FrameGenerator> generator_;
   std::vector<ReplayLine> replay_;
   std::size_t replayNext_ = 0;
-  std::optional<Clock::time_point> started_;
+  std::optional<Clock::time_point> started_;  // the pacing's origin, moved on by every pause
+  Clock::time_point pausedAt_;
   Clock::time_point replayDue_;
 };
 

@@ -1,12 +1,15 @@
-// The can-simulator program end to end, through the serial library.
+// The can-adapter-simulator program end to end, through the serial library.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -29,46 +32,59 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPort = 7;
 
-// One run of can-simulator with its stdout on a pipe.
-class SimulatorProcess {
+// One run of a program with its stdout and stderr on pipes.
+class ChildProcess {
  public:
-  explicit SimulatorProcess(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), CAN_SIMULATOR_PATH);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+  explicit ChildProcess(std::vector<std::string> argv) {
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    const int error = posix_spawnp(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    close(err[1]);
     output_ = out[0];
-    if (error != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+    errors_ = err[0];
+    if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
   }
-  ~SimulatorProcess() {
+  ~ChildProcess() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     close(output_);
+    close(errors_);
   }
 
-  // The first line of stdout, or empty when none came in time.
-  std::string FirstLine() {
+  // The next piece of stdout up to `end` (not included), or what came when none came in time.
+  std::string NextLine(char end = '\n', std::chrono::milliseconds timeout = 20s) {
     std::string line;
-    const Clock::time_point deadline = Clock::now() + 20s;
+    const Clock::time_point deadline = Clock::now() + timeout;
     char c = 0;
     while (Clock::now() < deadline) {
       pollfd out{output_, POLLIN, 0};
       if (poll(&out, 1, 100) <= 0) continue;
-      if (read(output_, &c, 1) != 1 || c == '\n') break;
+      if (read(output_, &c, 1) != 1 || c == end) break;
       line += c;
     }
     return line;
+  }
+
+  // All of stderr; call once the program has ended.
+  std::string Errors() {
+    std::string text;
+    char buffer[512];
+    for (ssize_t count; (count = read(errors_, buffer, sizeof buffer)) > 0;) text.append(buffer, count);
+    return text;
   }
 
   void Signal(int number) { kill(pid_, number); }
@@ -90,6 +106,82 @@ class SimulatorProcess {
  private:
   pid_t pid_ = -1;
   int output_ = -1;
+  int errors_ = -1;
+};
+
+// One run of can-adapter-simulator.
+class SimulatorProcess : public ChildProcess {
+ public:
+  explicit SimulatorProcess(std::vector<std::string> arguments)
+      : ChildProcess(WithProgram(std::move(arguments))) {}
+
+  // The slave path it prints first, or empty when none came in time.
+  std::string FirstLine() { return NextLine(); }
+
+ private:
+  static std::vector<std::string> WithProgram(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), CAN_SIMULATOR_PATH);
+    return arguments;
+  }
+};
+
+// Whether `line` is the generated frame numbered `sequence`.
+testing::AssertionResult IsGenerated(const std::string& line, std::uint32_t sequence) {
+  const DecodeResult decoded = DecodeCanLine(line);
+  if (decoded.outcome != DecodeOutcome::Message) return testing::AssertionFailure() << "no message: " << line;
+  const auto mark = simulator::SequenceOf(decoded.message);
+  if (!mark || !mark->Matches(sequence))
+    return testing::AssertionFailure() << "line " << sequence << " is " << line;
+  return testing::AssertionSuccess();
+}
+
+// A program that opens the slave as a plain file (as cat or a terminal program does: no
+// lock, no flush unless asked) and reads CR-terminated lines from it.
+class PlainReader {
+ public:
+  explicit PlainReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK)) {
+    if (fd_ < 0) throw std::runtime_error("cannot open " + path);
+  }
+  ~PlainReader() { Close(); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  // Discards what waits in the slave's input, as the serial library does after its open.
+  void FlushInput() { tcflush(fd_, TCIFLUSH); }
+  // Up to `count` lines, as they come within the timeout.
+  std::vector<std::string> Lines(std::size_t count, std::chrono::milliseconds timeout = 20s) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (Complete() < count && Clock::now() < deadline) {
+      pollfd slave{fd_, POLLIN, 0};
+      if (poll(&slave, 1, 100) > 0) TakeAvailable();
+    }
+    return TakeLines(count);
+  }
+  // The lines that have arrived by now.
+  std::vector<std::string> LinesWaiting() {
+    TakeAvailable();
+    return TakeLines(Complete());
+  }
+
+ private:
+  std::size_t Complete() const { return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\r')); }
+  void TakeAvailable() {
+    char buffer[4096];
+    for (ssize_t count; (count = read(fd_, buffer, sizeof buffer)) > 0;) text_.append(buffer, count);
+  }
+  std::vector<std::string> TakeLines(std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t end; lines.size() < count && (end = text_.find('\r')) != std::string::npos;) {
+      lines.push_back(text_.substr(0, end));
+      text_.erase(0, end + 1);
+    }
+    return lines;
+  }
+
+  int fd_;
+  std::string text_;
 };
 
 // Runs the simulator with COM7 pointing at its pty.
@@ -142,12 +234,7 @@ TEST_F(SimulatorProgram, GeneratesNumberedFramesFromTheConsolesOpenOnAndExitsOnc
   ASSERT_NO_FATAL_FAILURE(OpenOnSimulator(simulator));
   const std::vector<std::string> lines = ReceiveLines(kCount);
   ASSERT_EQ(lines.size(), kCount);
-  for (std::uint32_t i = 0; i < kCount; ++i) {
-    const DecodeResult decoded = DecodeCanLine(lines[i]);
-    ASSERT_EQ(decoded.outcome, DecodeOutcome::Message) << lines[i];
-    const auto mark = simulator::SequenceOf(decoded.message);
-    ASSERT_TRUE(mark && mark->Matches(i)) << "line " << i << ": " << lines[i];
-  }
+  for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_TRUE(IsGenerated(lines[i], i));
   EXPECT_EQ(UartClose(kPort), UART_OK);
   EXPECT_EQ(simulator.WaitExit(), 0);
 }
@@ -164,12 +251,92 @@ TEST_F(SimulatorProgram, ReplaysAFileAsWrittenAtItsPace) {
   std::remove(script.c_str());
 }
 
-TEST_F(SimulatorProgram, RefusesAWrongCommandLine) {
+TEST_F(SimulatorProgram, FeedsAPlainCatOfItsPtyAndExitsOnceItCloses) {
+  constexpr std::uint32_t kCount = 5;
+  SimulatorProcess simulator({"--generate", "--count", std::to_string(kCount), "--exit-when-done"});
+  const std::string slave = simulator.FirstLine();
+  ASSERT_FALSE(slave.empty());
+  ChildProcess cat({"cat", slave});
+  for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_TRUE(IsGenerated(cat.NextLine('\r'), i));
+  EXPECT_EQ(simulator.WaitExit(300ms), -1) << "exited while cat still had the port open";
+  cat.Signal(SIGTERM);
+  EXPECT_EQ(simulator.WaitExit(), 0);
+}
+
+TEST_F(SimulatorProgram, HoldsItsLinesForAFlushSoonAfterTheOpen) {
+  SimulatorProcess simulator({"--generate"});
+  const std::string slave = simulator.FirstLine();
+  ASSERT_FALSE(slave.empty());
+  PlainReader reader(slave);
+  std::this_thread::sleep_for(10ms);  // well within the wait for a flush
+  reader.FlushInput();
+  const std::vector<std::string> lines = reader.Lines(3);
+  ASSERT_EQ(lines.size(), 3u);
+  for (std::uint32_t i = 0; i < lines.size(); ++i) ASSERT_TRUE(IsGenerated(lines[i], i));
+}
+
+TEST_F(SimulatorProgram, PausesWhileNoProgramHasThePortOpenAndGoesOnWhereItStopped) {
+  constexpr std::uint32_t kRead = 3;
+  SimulatorProcess simulator({"--generate", "--rate", "50"});
+  const std::string slave = simulator.FirstLine();
+  ASSERT_FALSE(slave.empty());
+  PlainReader first(slave);
+  std::vector<std::string> before = first.Lines(kRead);
+  ASSERT_EQ(before.size(), kRead);
+  const std::vector<std::string> alsoRead = first.LinesWaiting();  // lost to the next reader otherwise
+  before.insert(before.end(), alsoRead.begin(), alsoRead.end());
+  for (std::uint32_t i = 0; i < before.size(); ++i) ASSERT_TRUE(IsGenerated(before[i], i));
+  first.Close();
+  std::this_thread::sleep_for(2s);  // 100 lines' time
+
+  // Waiting after two seconds closed: the lines on their way at the close, not 100.
+  PlainReader again(slave);
+  std::vector<std::string> after = again.LinesWaiting();
+  EXPECT_LE(after.size(), 20u) << "generated while the port was closed";
+  const std::vector<std::string> more = again.Lines(5);
+  after.insert(after.end(), more.begin(), more.end());
+  ASSERT_EQ(more.size(), 5u);
+  for (std::uint32_t i = 0; i < after.size(); ++i) ASSERT_TRUE(IsGenerated(after[i], before.size() + i));
+}
+
+TEST_F(SimulatorProgram, HelpAndErrorsUseTheInstalledName) {
+  SimulatorProcess help({"--help"});
+  EXPECT_EQ(help.NextLine().rfind("usage: can-adapter-simulator [--echo]", 0), 0u);
+  EXPECT_EQ(help.WaitExit(), 0);
+  SimulatorProcess wrong({"--bogus"});
+  EXPECT_EQ(wrong.WaitExit(), 2);
+  EXPECT_EQ(wrong.Errors().rfind("can-adapter-simulator: unknown option --bogus\n", 0), 0u);
+}
+
+TEST_F(SimulatorProgram, RefusesAWrongCommandLineSayingWhy) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string reason;
+  };
+  for (const Row& row : std::vector<Row>{
+           {{"--mix", "tx"}, "--mix needs letters from tTeE"},
+           {{"--rate"}, "--rate needs a finite number"},
+           {{"--rate", "nan"}, "--rate needs a finite number"},
+           {{"--rate", "inf"}, "--rate needs a finite number"},
+           {{"--rate", "-1"}, "--rate needs a finite number"},
+           {{"--count", "-3"}, "--count needs a whole number"},
+           {{"--exit-when-done"}, "--exit-when-done needs --generate or --replay"},
+           {{"--rate", "2"}, "--rate shapes generated frames: it needs --generate"},
+           {{"--echo", "--count", "3"}, "--count shapes generated frames: it needs --generate"},
+           {{"--mix", "tT", "--rate", "1"}, "--mix shapes generated frames: it needs --generate"},
+           {{"--generate", "--exit-when-done"}, "--exit-when-done with --generate needs a --count above 0"},
+           {{"--bogus"}, "unknown option --bogus"}}) {
+    SimulatorProcess simulator(row.arguments);
+    EXPECT_EQ(simulator.WaitExit(), 2) << row.reason;
+    EXPECT_EQ(simulator.Errors().rfind("can-adapter-simulator: " + row.reason, 0), 0u) << row.reason;
+  }
+}
+
+TEST_F(SimulatorProgram, TakesGenerationsOptionsInAnyOrder) {
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--mix", "tx"}, {"--rate"}, {"--rate", "nan"}, {"--rate", "inf"}, {"--rate", "-1"},
-           {"--count", "-3"}, {"--exit-when-done"}, {"--bogus"}}) {
+           {"--rate", "2", "--generate"}, {"--count", "3", "--mix", "eE", "--generate", "--exit-when-done"}}) {
     SimulatorProcess simulator(arguments);
-    EXPECT_EQ(simulator.WaitExit(), 2) << arguments.front() << " " << arguments.back();
+    EXPECT_EQ(simulator.FirstLine().rfind("/dev/pts/", 0), 0u) << arguments.front();
   }
 }
 

@@ -1,11 +1,13 @@
 // The application object's event loop: what an event handler lets escape is
-// shown, and the loop goes on. Where a window goes on a screen's available area.
+// shown, and the loop goes on. Where a window goes on a screen's available area. Whether a
+// display is there to show it on.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <functional>
 #include <stdexcept>
 
+#include "platform/gui/display_check.h"
 #include "platform/gui/screen_placement.h"
 #include "tests/app/console_test_main.h"
 
@@ -45,6 +47,29 @@ class TestPlatformGui : public QObject {
         << "index 9 out of range";
     QTest::newRow("anything else") << std::function<void()>([] { throw 'x'; }) << "";
   }
+  void missingDisplayIsToldOnlyWhereNoneIsNamed_data() {
+    QTest::addColumn<QByteArray>("platform");  // each value: "unset" for a variable not set
+    QTest::addColumn<QByteArray>("x11");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("none set") << QByteArray("unset") << QByteArray("unset") << QByteArray("unset") << true;
+    QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << true;
+    QTest::newRow("X11") << QByteArray("unset") << QByteArray(":0") << QByteArray("unset") << false;
+    QTest::newRow("Wayland") << QByteArray("unset") << QByteArray("") << QByteArray("wayland-0") << false;
+    QTest::newRow("offscreen platform") << QByteArray("offscreen") << QByteArray("unset") << QByteArray("unset")
+                                        << false;
+  }
+  void missingDisplayIsToldOnlyWhereNoneIsNamed() {
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, x11);
+    QFETCH(QByteArray, wayland);
+    QFETCH(bool, missing);
+    const auto value = [](const QByteArray& text) { return text == "unset" ? nullptr : text.constData(); };
+    const std::string reason = MissingDisplay(value(platform), value(x11), value(wayland));
+    QCOMPARE(reason.empty(), !missing);
+    if (missing) QCOMPARE(reason, std::string("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run"));
+  }
+
   void eventHandlerExceptionIsShownAndLoopGoesOn() {
     QFETCH(std::function<void()>, thrower);
     QFETCH(QString, shown);

@@ -1,4 +1,5 @@
-// The whole program from main() to its exit code, through console_startup_probe.
+// The whole program from main() to its exit code, through console_startup_probe, and the
+// console itself where there is no display.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -35,6 +36,21 @@ class TestStartup : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), output);
+  }
+
+  // Qt would abort (after a misleading hint); the console says why in one line.
+  void consoleWithoutADisplaySaysSoAndEndsWithOne() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    program.setProcessEnvironment(environment);
+    program.start(CONSOLE_PATH);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             "can-adapter-console: no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run\n");
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
   }
 };
 
