@@ -584,6 +584,8 @@ class TestMainWindow : public QObject {
     Form1->show();
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Combo_COMBaud->setFocus(Qt::TabFocusReason);  // whichever had it, the port box now gains it
+    QVERIFY(Form1->Combo_COMBaud->hasFocus());
     Form1->Combo_COMPort->setFocus(Qt::TabFocusReason);
     QVERIFY(PortBoxDescription().startsWith(kThisPlatform == PortPlatform::Windows ? "COM1: usb-Other_CAN-if00\n"
                                                                                  : "COM1: /dev/ttyACM0 (usb-Other_CAN-if00)\n"));
