@@ -31,7 +31,7 @@
  * with UART_ERR_BUSY, also as root), sets raw mode with the five settings,
  * reads the settings back and refuses what the device did not take (and what
  * a driver is known to program otherwise than it reads back: ftdi_sio with 5
- * or 6 data bits), and
+ * or 6 data bits, cdc_acm with 1.5 stop bits, which it sends as 2), and
  * discards input received before the open. A pseudo-terminal has no
  * character size or parity: there the library asks for 8 data bits without
  * parity whatever is given, so the same settings give the same answer at
@@ -45,7 +45,13 @@
  * included) wait per port, the line being sent among them; a line of any
  * length is taken when nothing waits. Close gives queued lines up to 100 ms in
  * all to leave, then discards them; only then, or at a hang-up, can the line
- * being sent be cut part-way. Every open sends one CR before the first queued
+ * being sent be cut part-way. The driver then gets up to another 100 ms to
+ * let the device go: one that holds its last close longer (cdc_acm waits up
+ * to 30 s for bytes a device no longer reads, and cannot discard them)
+ * finishes it on a thread of its own. Close never holds the caller longer;
+ * until the driver has let go, an open of that device here waits up to
+ * 100 ms and then answers UART_ERR_BUSY (another program's open would wait
+ * in the kernel). Every open sends one CR before the first queued
  * line, so whatever an earlier close, program, port number or device left
  * half-sent ends there as a line of its own and is never joined to it.
  *
@@ -122,7 +128,8 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
 
 /* Closes COM<port>; held lines are discarded. Queued lines (and what a serial
  * line's driver still holds) are given up to 100 ms in all to leave, then
- * discarded; what a pty already took stays for its master to read.
+ * discarded; what a pty already took stays for its master to read. Returns
+ * within another 100 ms whatever the driver does (see above).
  * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 
