@@ -65,11 +65,17 @@ std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& se
 // What COM<port> (port 1..9) stands for, resolved at every open.
 struct PortDevice {
   std::string path;        // the device to open; empty when none was found for the port
-  std::size_t found = 0;   // serial devices the search found (POSIX; 0 on Windows)
+  std::string systemName;  // what the system calls it (/dev/serial/by-id name; Windows' device and friendly name)
+  std::size_t found = 0;   // serial devices the search found (on Windows: COM1 to COM9 present)
+  std::uint8_t chosenBy = 0;  // a UART_CHOSEN_* value of uart.h
 };
 
+// Whether a search made a moment ago will do (a query: COM1 to COM9 asked in
+// turn share one), or the devices present now must be searched (an open).
+enum class SearchAge { Now, RecentWillDo };
+
 // The device of COM<port>. Implemented once per operating system.
-PortDevice ResolvePortDevice(int port);
+PortDevice ResolvePortDevice(int port, SearchAge age);
 
 // Names the calling thread (at most 15 characters), as tools that list
 // threads show it. Implemented once per operating system.

@@ -47,7 +47,7 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    return slot->Open(adapter::ResolvePortDevice(port).path, {baud, dataBits, parity, stopBits});
+    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now).path, {baud, dataBits, parity, stopBits});
   });
 }
 
@@ -107,7 +107,7 @@ uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint
   if (buffer == nullptr || size == 0) return UART_ERR_ARGUMENT;
   buffer[0] = '\0';
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
-    const adapter::PortDevice device = adapter::ResolvePortDevice(port);
+    const adapter::PortDevice device = adapter::ResolvePortDevice(port, adapter::SearchAge::RecentWillDo);
     const std::string_view shown = ShownName(device.path);
     const std::size_t copied = std::min<std::size_t>(shown.size(), size - 1u);
     std::memcpy(buffer, shown.data(), copied);

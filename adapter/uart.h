@@ -5,9 +5,10 @@
  * (a missing device answers UART_ERR_NO_DEVICE: there is no fallback).
  * Without it (or when it is empty) COMn is the n-th serial device present,
  * found through sysfs: USB serial adapters first (ttyACM*, ttyUSB*, by their
- * /dev/serial/by-id names where udev made them, else by kernel name), then the
- * machine's own UARTs (ttyS* with a UART behind them, ttyAMA*, ...); phantom
- * ttyS* ports are left out. UartPortDevice tells what COMn stands for. The
+ * /dev/serial/by-id names where udev made them, the smallest of several, else
+ * by kernel name), then the machine's own UARTs (ttyS* with a UART behind
+ * them, ttyAMA*, ...); phantom ttyS* ports and the port the kernel's console
+ * uses are left out. UartPortDevice tells what COMn stands for. The
  * environment variable UART_DEVICE_ROOT, a test hook, makes the search look
  * for /sys and /dev under that directory instead. On Windows (uart.dll) COMn
  * is the system's own \\.\COMn.
@@ -106,6 +107,14 @@ enum {
   UART_SETTING_DATA_BITS = 2,
   UART_SETTING_PARITY = 3,
   UART_SETTING_STOP_BITS = 4
+};
+
+/* How COM<port>'s device was chosen (UartDescribePort). */
+enum {
+  UART_CHOSEN_NOT_YET = 0,     /* the port was not opened since the library was loaded */
+  UART_CHOSEN_BY_SEARCH = 1,   /* the n-th serial device the search found, or none */
+  UART_CHOSEN_BY_VARIABLE = 2, /* named by UART_COM<port> */
+  UART_CHOSEN_BY_SYSTEM = 3    /* Windows' own COM<port> */
 };
 
 /* Number of complete received lines held per port: room for a burst of

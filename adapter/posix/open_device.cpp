@@ -34,7 +34,7 @@
 
 #include "adapter/posix/descriptor_release.h"
 #include "adapter/posix/posix_device.h"
-#include "adapter/posix/serial_search.h"
+#include "adapter/posix/sysfs_devices.h"
 #include "adapter/posix/settings_readback.h"
 #include "adapter/posix/termios_settings.h"
 #include "adapter/serial_device.h"

@@ -16,7 +16,10 @@ namespace test {
 
 class DeviceTree {
  public:
-  DeviceTree() : root_(std::filesystem::temp_directory_path() / ("uart-devices-" + std::to_string(::getpid()))) {
+  // Each tree has a root of its own, also beside another tree of the same process.
+  DeviceTree()
+      : root_(std::filesystem::temp_directory_path() /
+              ("uart-devices-" + std::to_string(::getpid()) + "-" + std::to_string(NextNumber()))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "sys/class/tty");
     std::filesystem::create_directories(root_ / "dev/serial/by-id");
@@ -50,6 +53,15 @@ class DeviceTree {
   }
   // A tty with no device behind it (a virtual console, ptmx).
   void AddVirtualTty(const std::string& name) { std::filesystem::create_directories(root_ / "sys/class/tty" / name); }
+  // Gives the serial-core port `name` its `console` attribute: "Y" while the kernel's console uses it.
+  void SetConsoleAttribute(const std::string& name, const std::string& flag) {
+    std::ofstream(root_ / "sys/class/tty" / name / "console") << flag << "\n";
+  }
+  // The ttys the kernel's console writes to, as /sys/class/tty/console/active lists them.
+  void SetActiveConsoles(const std::string& names) {
+    AddVirtualTty("console");
+    std::ofstream(root_ / "sys/class/tty/console/active") << names << "\n";
+  }
   // The /dev/serial/by-id link udev makes for `name`.
   void AddById(const std::string& id, const std::string& name) {
     std::filesystem::create_symlink("../../" + name, root_ / "dev/serial/by-id" / id);
@@ -66,6 +78,11 @@ class DeviceTree {
   }
 
  private:
+  static int NextNumber() {
+    static int made = 0;
+    return made++;
+  }
+
   std::filesystem::path root_;
   std::string previous_;
 };
