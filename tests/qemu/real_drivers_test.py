@@ -414,7 +414,7 @@ class Test:
         self.report.append(f"     unplugged while open: {drained}")
         self.check("unplug: the 5 lines delivered, then code 8", " ".join(drained.split()[:4]), "drained 5 code 8")
         self.check("unplug: write answers 8", g.run("write 1 x"), "= 8")
-        ports, line = self.map()
+        ports, line = self.wait_for_com1_without("/dev/ttyUSB")
         self.report.append(f"     mapping unplugged, still open: {line}")
         self.check("unplug: close", g.run("close 1"), "= 0")
         ports, line = self.map()
@@ -429,11 +429,12 @@ class Test:
         self.lines_both_ways("replugged FTDI as COM1", 1, self.usb)
 
         # Unplugged and replugged while still open: the kernel names it anew; after Close COM it is COM1.
+        before = ports["COM1"]
         self.check("replug while open: open COM1", g.run("open 1 115200 8 0 0"), "= 0")
         g.plug("device_del usbser")
         self.check("replug while open: hang-up seen", g.run("drain 1 5000").split()[:4], ["drained", "0", "code", "8"])
         g.plug("device_add usb-serial,chardev=u1,id=usbser")
-        ports, line = self.wait_for_com1("/dev/ttyUSB")
+        ports, line = self.wait_for_com1("/dev/ttyUSB", other_than=before)
         self.report.append(f"     mapping after a replug while open: {line}")
         self.check("replug while open: close", g.run("close 1"), "= 0")
         ports, line = self.map()
@@ -442,13 +443,21 @@ class Test:
         if ports.get("COM1", "").startswith("/dev/ttyUSB"):  # never the guest's console
             self.lines_both_ways(f"FTDI as {ports['COM1']} on COM1", 1, self.usb)
 
-    def wait_for_com1(self, prefix, timeout=20):
+    def wait_for_map(self, settled, timeout=20):
+        """The mapping once settled(ports) holds, or after the timeout: the library may answer what COMn
+        stands for from a search up to a second old, so a plug or unplug shows a moment later."""
         deadline = time.monotonic() + timeout
         while True:
             ports, line = self.map()
-            if ports.get("COM1", "").startswith(prefix) or time.monotonic() > deadline:
+            if settled(ports) or time.monotonic() > deadline:
                 return ports, line
             time.sleep(0.2)
+
+    def wait_for_com1(self, prefix, other_than=None):
+        return self.wait_for_map(lambda p: p.get("COM1", "").startswith(prefix) and p.get("COM1") != other_than)
+
+    def wait_for_com1_without(self, prefix):
+        return self.wait_for_map(lambda p: not p.get("COM1", "").startswith(prefix))
 
     def timed(self, name, step):
         started = time.monotonic()
@@ -505,8 +514,8 @@ class Test:
         ports, line = self.wait_for_com1("/dev/ttyUSB")
         self.report.append(f"     mapping at start: {line}")
         self.check("mapping: COM1 is the FTDI adapter", ports.get("COM1"), "/dev/ttyUSB0")
-        self.check("mapping: then the guest's UARTs, no phantom ttyS2/ttyS3",
-                   [ports.get(p) for p in ("COM2", "COM3", "COM4")], ["/dev/ttyS0", "/dev/ttyS1", "-"])
+        self.check("mapping: then the guest's UART, not its console's (ttyS0), no phantom ttyS2/ttyS3",
+                   [ports.get(p) for p in ("COM2", "COM3")], ["/dev/ttyS1", "-"])
         g.run("env 1 /dev/ttyS1")
         self.check("mapping: UART_COM1 overrides", self.map()[0].get("COM1"), "/dev/ttyS1")
         g.run("unenv 1")
@@ -520,17 +529,17 @@ class Test:
 
 
     # The CDC-ACM adapter. COM1 is checked to be it before any open: with no USB adapter
-    # plugged, COM1 would be the guest's console.
+    # plugged, COM1 would be another device.
 
-    def acm_com1(self, what):
-        ports, line = self.wait_for_com1("/dev/ttyACM")
+    def acm_com1(self, what, other_than=None):
+        ports, line = self.wait_for_com1("/dev/ttyACM", other_than)
         if not ports.get("COM1", "").startswith("/dev/ttyACM"):
-            raise Failure(f"{what}: COM1 is no CDC-ACM adapter ({line}); stopping before COM1 reaches the console")
+            raise Failure(f"{what}: COM1 is no CDC-ACM adapter ({line}); stopping before COM1 opens another device")
         return ports, line
 
-    def acm_plug(self, what):
+    def acm_plug(self, what, other_than=None):
         self.check(f"{what}: plugged (insmod g_serial)", self.guest.run(INSMOD_G_SERIAL), "= 0")
-        return self.acm_com1(what)
+        return self.acm_com1(what, other_than)
 
     def acm_unplug(self, what):
         self.guest.run("gclose")  # g_serial waits for its tty to be closed before it goes
@@ -654,7 +663,7 @@ class Test:
         self.check("acm unplug: the 5 lines delivered, then code 8", " ".join(drained.split()[:4]), "drained 5 code 8")
         self.check("acm unplug: write answers 8", g.run("write 1 x"), "= 8")
         self.check("acm unplug: close", g.run("close 1"), "= 0")
-        self.report.append(f"     mapping, CDC-ACM unplugged: {self.map()[1]}")
+        self.report.append(f"     mapping, CDC-ACM unplugged: {self.wait_for_com1_without('/dev/ttyACM')[1]}")
         ports, line = self.acm_plug("acm replug after Close COM")
         self.report.append(f"     mapping after the replug: {line}")
         self.check("acm replug after Close COM: COM1 is the adapter again", ports.get("COM1"), "/dev/ttyACM0")
@@ -667,7 +676,7 @@ class Test:
         self.check("acm replug while open: open COM1", g.run("open 1 115200 8 0 0"), "= 0")
         self.acm_unplug("acm replug while open")
         self.check("acm replug while open: hang-up seen", g.run("drain 1 5000").split()[:4], ["drained", "0", "code", "8"])
-        ports, line = self.acm_plug("acm replug while open")
+        ports, line = self.acm_plug("acm replug while open", other_than="/dev/ttyACM0")
         self.report.append(f"     mapping after a replug while open: {line}")
         self.check("acm replug while open: the kernel names it anew", ports.get("COM1"), "/dev/ttyACM1")
         self.check("acm replug while open: close", g.run("close 1"), "= 0")
@@ -684,14 +693,10 @@ class Test:
         g = self.guest
         self.acm_unplug("other order: CDC-ACM")
         g.plug("device_del usbser")
-        self.report.append(f"     mapping, both unplugged: {self.map()[1]}")
+        self.report.append(f"     mapping, both unplugged: {self.wait_for_com1_without(('/dev/ttyACM', '/dev/ttyUSB'))[1]}")
         self.acm_plug("other order: CDC-ACM first")
         g.plug("device_add usb-serial,chardev=u1,id=usbser")
-        deadline = time.monotonic() + 20
-        ports, line = self.map()
-        while not ports.get("COM2", "").startswith("/dev/ttyUSB") and time.monotonic() < deadline:
-            time.sleep(0.2)
-            ports, line = self.map()
+        ports, line = self.wait_for_map(lambda p: p.get("COM2", "").startswith("/dev/ttyUSB"))
         self.report.append(f"     mapping, CDC-ACM plugged first, FTDI second: {line}")
         self.check("other order: COM1 is still the CDC-ACM adapter, COM2 the FTDI one",
                    [ports.get("COM1", "")[:11], ports.get("COM2", "")[:11]], ["/dev/ttyACM", "/dev/ttyUSB"])
