@@ -182,17 +182,27 @@ def build_initramfs(libuart, probe, work):
 
 
 class Pty:
-    """The host end of one QEMU pty chardev: raw, read continuously."""
+    """The host end of one QEMU pty chardev: raw, read continuously unless stalled."""
 
     def __init__(self, path):
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(self.fd)
         self.buffer = bytearray()
         self.lock = threading.Lock()
+        self.reading = threading.Event()
+        self.reading.set()
         threading.Thread(target=self._read, daemon=True).start()
+
+    def stall(self, stalled):
+        """Stops or resumes reading, as an adapter that stops taking bytes."""
+        if stalled:
+            self.reading.clear()
+        else:
+            self.reading.set()
 
     def _read(self):
         while True:
+            self.reading.wait()
             try:
                 chunk = os.read(self.fd, 4096)
             except OSError:
@@ -467,6 +477,7 @@ class Test:
     def run(self):
         self.timed("mapping and lines both ways", self.mapping_and_lines)
         self.timed("both setting tables", self.setting_tables)
+        self.timed("16550 close while the far end stalls", self.uart_stalled_close)
         self.timed("unplug and replug", self.unplug_and_replug)
         self.timed("CDC-ACM plugged beside the open FTDI adapter", self.acm_plugged_beside_open_ftdi)
         self.timed("CDC-ACM lines", self.acm_lines)
@@ -617,22 +628,44 @@ class Test:
         self.matrix("cdc_acm", "cdc_acm", 1)
         self.refused_as([("cdc_acm", 1, "115200 5 0 1", "= 4")])
 
-    def acm_stalled_close(self):
-        """Close holds the caller no longer than its grace, whatever the driver does with unsent bytes."""
+    def close_while_stalled(self, name, port, stall):
+        """Close holds the caller no longer than its grace, whatever the driver does with unsent bytes.
+        Returns the answer of an open right after it."""
         g = self.guest
-        self.acm_com1("CDC-ACM stalled close")
-        self.check("stalled: open", g.run("open 1 115200 8 0 0"), "= 0")
-        g.run("gstall")
-        taken = g.run("fill 1 " + "s" * 50)
-        self.report.append(f"     stalled: lines taken until the queue was full: {taken}")
+        self.check(f"{name} stalled: open", g.run(f"open {port} 115200 8 0 0"), "= 0")
+        stall()
+        taken = g.run(f"fill {port} " + "s" * 50)
+        self.report.append(f"     {name} stalled: lines taken until the queue was full: {taken}")
         time.sleep(1)  # the writer hands the driver what it takes
         g.run("bus")
-        closed = g.run("timedclose 1", timeout=45)  # the kernel alone would take its 30 s closing wait
-        self.report.append(f"     stalled: close {closed}")
+        closed = g.run(f"timedclose {port}", timeout=45)  # the kernel alone may take its 30 s closing wait
+        self.report.append(f"     {name} stalled: close {closed}")
         took = int(closed.split()[3]) if closed.startswith("= 0 after") else None
-        self.check("stalled: close returns within 1 s (the kernel's closing wait is 30 s)",
+        self.check(f"{name} stalled: close returns within 1 s (the kernel's closing wait is 30 s)",
                    took is not None and took < 1000, True)
-        self.check("stalled: an open meanwhile answers busy", g.run("open 1 115200 8 0 0"), "= 4")
+        reopened = g.run(f"open {port} 115200 8 0 0")
+        self.report.append(f"     {name} stalled: an open right after the close: {reopened}")
+        return reopened
+
+    def uart_stalled_close(self):
+        """The 16550 whose far end stops reading: the emulated UART cannot send its next byte."""
+        g = self.guest
+        reopened = self.close_while_stalled("8250", 2, lambda: self.serial.stall(True))
+        self.check("8250 stalled: an open right after the close answers 0 or busy", reopened in ("= 0", "= 4"), True)
+        resumed = time.monotonic()
+        self.serial.stall(False)
+        while reopened != "= 0" and time.monotonic() - resumed < 40:
+            reopened = g.run("open 2 115200 8 0 0")
+        self.report.append(f"     8250 stalled: the far end read again; open answered {reopened} after "
+                           f"{time.monotonic() - resumed:.1f} s")
+        self.check("8250 stalled: close", g.run("close 2"), "= 0")
+        self.serial.take()
+
+    def acm_stalled_close(self):
+        g = self.guest
+        self.acm_com1("CDC-ACM stalled close")
+        self.check("stalled: an open meanwhile answers busy", self.close_while_stalled("acm", 1, lambda: g.run("gstall")),
+                   "= 4")
         held = g.run("bus").split()[1:]
         self.report.append(f"     stalled: the bus while the driver holds the close: {' '.join(held)}")
         self.check("stalled: the driver holds the close in the kernel (DTR and RTS not dropped yet)", "C:0" in held,
