@@ -629,8 +629,7 @@ class Test:
         self.refused_as([("cdc_acm", 1, "115200 5 0 1", "= 4")])
 
     def close_while_stalled(self, name, port, stall):
-        """Close holds the caller no longer than its grace, whatever the driver does with unsent bytes.
-        Returns the answer of an open right after it."""
+        """Close holds the caller no longer than its grace, whatever the driver does with unsent bytes."""
         g = self.guest
         self.check(f"{name} stalled: open", g.run(f"open {port} 115200 8 0 0"), "= 0")
         stall()
@@ -643,44 +642,51 @@ class Test:
         took = int(closed.split()[3]) if closed.startswith("= 0 after") else None
         self.check(f"{name} stalled: close returns within 1 s (the kernel's closing wait is 30 s)",
                    took is not None and took < 1000, True)
-        reopened = g.run(f"open {port} 115200 8 0 0")
-        self.report.append(f"     {name} stalled: an open right after the close: {reopened}")
-        return reopened
+
+    def reopen_once_resumed(self, name, port, resume):
+        """Opens again once the far end reads again; the answer and how long that took."""
+        resumed = time.monotonic()
+        resume()
+        code = ""
+        while time.monotonic() - resumed < 40 and code != "= 0":
+            code = self.guest.run(f"open {port} 115200 8 0 0")
+        self.report.append(f"     {name} stalled: the far end read again; open answered {code} after "
+                           f"{time.monotonic() - resumed:.1f} s")
+        self.check(f"{name} stalled: once the far end reads again the device opens", code, "= 0")
+        self.check(f"{name} stalled: close", self.guest.run(f"close {port}"), "= 0")
 
     def uart_stalled_close(self):
         """The 16550 whose far end stops reading: the emulated UART cannot send its next byte."""
-        g = self.guest
-        reopened = self.close_while_stalled("8250", 2, lambda: self.serial.stall(True))
-        self.check("8250 stalled: an open right after the close answers 0 or busy", reopened in ("= 0", "= 4"), True)
-        resumed = time.monotonic()
-        self.serial.stall(False)
-        while reopened != "= 0" and time.monotonic() - resumed < 40:
-            reopened = g.run("open 2 115200 8 0 0")
-        self.report.append(f"     8250 stalled: the far end read again; open answered {reopened} after "
-                           f"{time.monotonic() - resumed:.1f} s")
-        self.check("8250 stalled: close", g.run("close 2"), "= 0")
+        self.close_while_stalled("8250", 2, lambda: self.serial.stall(True))
+        reopened = self.guest.run("open 2 115200 8 0 0")
+        self.report.append(f"     8250 stalled: an open right after the close: {reopened}")
+        self.check("8250 stalled: an open right after the close answers 0, or busy while the driver holds the close",
+                   reopened in ("= 0", "= 4"), True)
+        if reopened == "= 0":
+            self.guest.run("close 2")
+        self.reopen_once_resumed("8250", 2, lambda: self.serial.stall(False))
         self.serial.take()
 
     def acm_stalled_close(self):
+        """A cdc_acm without flush_buffer (Linux 6.1) holds its last close up to its 30 s closing wait
+        while the device does not read; one with it (later kernels) discards the unsent bytes."""
         g = self.guest
         self.acm_com1("CDC-ACM stalled close")
-        self.check("stalled: an open meanwhile answers busy", self.close_while_stalled("acm", 1, lambda: g.run("gstall")),
-                   "= 4")
-        held = g.run("bus").split()[1:]
-        self.report.append(f"     stalled: the bus while the driver holds the close: {' '.join(held)}")
-        self.check("stalled: the driver holds the close in the kernel (DTR and RTS not dropped yet)", "C:0" in held,
-                   False)
-        resumed = time.monotonic()
-        g.run("gresume")
-        code = ""
-        while time.monotonic() - resumed < 40 and code != "= 0":
-            code = g.run("open 1 115200 8 0 0")
-        after = g.run("bus").split()[1:]
-        self.report.append(f"     stalled: the adapter read again; open answered {code} after "
-                           f"{time.monotonic() - resumed:.1f} s; the bus: {' '.join(after)}")
-        self.check("stalled: once the adapter reads again the driver lets go (DTR and RTS dropped) and the device opens",
-                   [after[:2], code], [["C:0", "C:3"], "= 0"])
-        self.check("stalled: close", g.run("close 1"), "= 0")
+        self.close_while_stalled("acm", 1, lambda: g.run("gstall"))
+        at_close = g.run("bus").split()[1:]
+        holds = "C:0" not in at_close  # the driver drops DTR and RTS once it has let go
+        self.report.append(f"     acm stalled: the bus by the time close returned: {' '.join(at_close)} "
+                           f"({'the driver holds its close' if holds else 'the driver has let go'})")
+        reopened = g.run("open 1 115200 8 0 0")
+        self.report.append(f"     acm stalled: an open right after the close: {reopened}")
+        self.check("acm stalled: an open right after the close answers busy while the driver holds the close, else 0",
+                   reopened, "= 4" if holds else "= 0")
+        if reopened == "= 0":
+            g.run("close 1")
+        self.reopen_once_resumed("acm", 1, lambda: g.run("gresume"))
+        if holds:
+            self.check("acm stalled: the driver let go (DTR and RTS dropped) only once the device read again",
+                       "C:0" in g.run("bus").split(), True)
         g.run("gtake")
 
     def acm_unplug_and_replug(self):
