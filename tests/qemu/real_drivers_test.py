@@ -414,16 +414,22 @@ class Test:
         self.report.append(f"     {name}: {sum(1 for c in table.values() if c == 0)} of 288 open; refused: " +
                            summarize(table))
 
+    def unplug_while_open(self, name, send_five_lines, unplug):
+        """COM1 unplugged while open with 5 lines held: they are delivered, then 8."""
+        g = self.guest
+        self.check(f"{name}: open COM1", g.run("open 1 115200 8 0 0"), "= 0")
+        send_five_lines()
+        self.check(f"{name}: 5 lines held before the unplug", g.run("hold 1 5 5000"), "= ok")
+        unplug()
+        drained = g.run("drain 1 5000")
+        self.report.append(f"     {name}, while open: {drained}")
+        self.check(f"{name}: the 5 lines delivered, then code 8", " ".join(drained.split()[:4]), "drained 5 code 8")
+        self.check(f"{name}: write answers 8", g.run("write 1 x"), "= 8")
+
     def unplug_and_replug(self):
         g = self.guest
-        self.check("unplug: open COM1 (FTDI)", g.run("open 1 115200 8 0 0"), "= 0")
-        self.usb.send(b"".join(b"u%d\r" % i for i in range(5)))
-        self.check("unplug: 5 lines held before the unplug", g.run("hold 1 5 5000"), "= ok")
-        g.plug("device_del usbser")
-        drained = g.run("drain 1 5000")
-        self.report.append(f"     unplugged while open: {drained}")
-        self.check("unplug: the 5 lines delivered, then code 8", " ".join(drained.split()[:4]), "drained 5 code 8")
-        self.check("unplug: write answers 8", g.run("write 1 x"), "= 8")
+        self.unplug_while_open("unplug FTDI", lambda: self.usb.send(b"".join(b"u%d\r" % i for i in range(5))),
+                               lambda: g.plug("device_del usbser"))
         ports, line = self.wait_for_com1_without("/dev/ttyUSB")
         self.report.append(f"     mapping unplugged, still open: {line}")
         self.check("unplug: close", g.run("close 1"), "= 0")
@@ -693,14 +699,7 @@ class Test:
         g = self.guest
         self.acm_com1("CDC-ACM unplug")
         g.run("gopen 10000")
-        self.check("acm unplug: open COM1", g.run("open 1 115200 8 0 0"), "= 0")
-        g.run("gsend 5 u")
-        self.check("acm unplug: 5 lines held before the unplug", g.run("hold 1 5 5000"), "= ok")
-        self.acm_unplug("acm unplug")
-        drained = g.run("drain 1 5000")
-        self.report.append(f"     acm unplugged while open: {drained}")
-        self.check("acm unplug: the 5 lines delivered, then code 8", " ".join(drained.split()[:4]), "drained 5 code 8")
-        self.check("acm unplug: write answers 8", g.run("write 1 x"), "= 8")
+        self.unplug_while_open("unplug CDC-ACM", lambda: g.run("gsend 5 u"), lambda: self.acm_unplug("acm unplug"))
         self.check("acm unplug: close", g.run("close 1"), "= 0")
         self.report.append(f"     mapping, CDC-ACM unplugged: {self.wait_for_com1_without('/dev/ttyACM')[1]}")
         ports, line = self.acm_plug("acm replug after Close COM")
