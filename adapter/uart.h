@@ -49,10 +49,10 @@
  * being sent be cut part-way. The driver then gets up to another 100 ms to
  * let the device go: one that holds its last close longer (cdc_acm waits up
  * to 30 s for bytes a device no longer reads, and cannot discard them)
- * finishes it on a thread of its own. Close never holds the caller longer;
- * until the driver has let go, an open of that device here waits up to
- * 100 ms and then answers UART_ERR_BUSY (another program's open would wait
- * in the kernel). Every open sends one CR before the first queued
+ * finishes it on a thread of its own: close returns within about 200 ms in
+ * all, whatever the driver does. Until the driver has let go, an open of
+ * that device here waits up to 100 ms and then answers UART_ERR_BUSY
+ * (another program's open would wait in the kernel). Every open sends one CR before the first queued
  * line, so whatever an earlier close, program, port number or device left
  * half-sent ends there as a line of its own and is never joined to it.
  *
