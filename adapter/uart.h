@@ -137,8 +137,8 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
 
 /* Closes COM<port>; held lines are discarded. Queued lines (and what a serial
  * line's driver still holds) are given up to 100 ms in all to leave, then
- * discarded; what a pty already took stays for its master to read. Returns
- * within another 100 ms whatever the driver does (see above).
+ * discarded; what a pty already took stays for its master to read. The
+ * driver then gets up to another 100 ms to let the device go (see above).
  * Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 

@@ -366,8 +366,8 @@ def settings():
 
 
 class Test:
-    def __init__(self, guest, serial, usb, trace):
-        self.guest, self.serial, self.usb, self.trace = guest, serial, usb, trace
+    def __init__(self, guest, serial, usb, trace, probe):
+        self.guest, self.serial, self.usb, self.trace, self.probe = guest, serial, usb, trace, probe
         self.failures = []
         self.report = []
 
@@ -489,6 +489,7 @@ class Test:
         self.timed("CDC-ACM lines", self.acm_lines)
         self.timed("CDC-ACM setting table", self.acm_settings)
         self.timed("CDC-ACM close while the adapter stalls", self.acm_stalled_close)
+        self.timed("CDC-ACM exit right after a stalled close", self.acm_exit_while_driver_holds_close)
         self.timed("CDC-ACM unplug and replug", self.acm_unplug_and_replug)
         self.timed("both adapters replugged, CDC-ACM first", self.replug_in_the_other_order)
 
@@ -695,6 +696,24 @@ class Test:
                        "C:0" in g.run("bus").split(), True)
         g.run("gtake")
 
+    def acm_exit_while_driver_holds_close(self):
+        """A program that ends right after closing a stalled port (Exit) is not held by the driver either:
+        a second probe in the guest plays both sides, closes and quits."""
+        g = self.guest
+        self.acm_com1("CDC-ACM exit after a stalled close")
+        g.run("gclose")
+        script = "\\n".join(["gopen 10000", "open 1 115200 8 0 0", "gstall", "fill 1 " + "s" * 50, "bus",
+                              "timedclose 1", "bus", "quit"])
+        started = time.monotonic()
+        status = g.run(f"sh printf '{script}\\n' | {self.probe} > /tmp/second-probe.log", timeout=60)
+        took = time.monotonic() - started
+        self.report.append(f"     a program that closed the stalled port and quit ended after {took:.1f} s ({status}); "
+                           f"it answered: {g.run('file /tmp/second-probe.log')}")
+        self.check("exit after a stalled close: the program ends within 10 s (the kernel's closing wait is 30 s)",
+                   [status, took < 10], ["= 0", True])
+        self.check("exit after a stalled close: the device opens again", g.run("open 1 115200 8 0 0"), "= 0")
+        self.check("exit after a stalled close: close", g.run("close 1"), "= 0")
+
     def acm_unplug_and_replug(self):
         g = self.guest
         self.acm_com1("CDC-ACM unplug")
@@ -763,7 +782,7 @@ def main():
         print(f"guest: {vmlinuz}, modules {' '.join(modules)}, initramfs {os.path.getsize(initramfs)} bytes")
         guest = Guest(vmlinuz, initramfs, work)
         serial_path, usb_path = guest.ptys()
-        test = Test(guest, Pty(serial_path), Pty(usb_path), os.path.join(work, "qemu-trace.log"))
+        test = Test(guest, Pty(serial_path), Pty(usb_path), os.path.join(work, "qemu-trace.log"), probe)
         guest.monitor_command("cont")
         if guest.answer(90) != "ready":
             raise Failure("the probe did not start; see console.log")

@@ -19,6 +19,7 @@
 //   timedclose N                 "@ = code after <ms> ms"
 //   refused N                    "@ = <UartRefusedSetting>"
 //   sh COMMAND                   runs COMMAND: "@ = <exit status>"
+//   file PATH                    the file's lines: "@ file <line> | <line> ..."
 // The gadget's side:
 //   gopen MS | gclose            opens /dev/ttyGS0 once it exists (waiting up to MS): "@ = 0" or "@ = <errno>"
 //   gsend COUNT PREFIX           writes PREFIX0 .. PREFIX<COUNT-1>, each ended by CR, at once: "@ = 0"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -257,6 +259,15 @@ bool RunGadget(const std::string& verb, std::istringstream& in) {
   return true;
 }
 
+void AnswerFile(std::istringstream& in) {
+  std::string path;
+  in >> path;
+  std::ifstream file(path);
+  std::string lines;
+  for (std::string line; std::getline(file, line);) lines += (lines.empty() ? "" : " | ") + line;
+  Answer("file " + lines);
+}
+
 void Run(const std::string& command) {
   std::istringstream in(command);
   std::string verb;
@@ -264,6 +275,7 @@ void Run(const std::string& command) {
   if (verb == "map") return Map();
   if (RunGadget(verb, in)) return;
   if (verb == "sh") return Answer("= " + std::to_string(std::system(command.substr(3).c_str())));
+  if (verb == "file") return AnswerFile(in);
   if (verb == "env" || verb == "unenv") {
     const int port = Port(in);
     std::string path;
