@@ -631,9 +631,11 @@ class Test:
         self.check("acm: close drops DTR and RTS", closed, ["C:0"])
 
     def acm_settings(self):
-        self.acm_com1("CDC-ACM setting table")
+        ports, _ = self.acm_com1("CDC-ACM setting table")
         self.matrix("cdc_acm", "cdc_acm", 1)
         self.refused_as([("cdc_acm", 1, "115200 5 0 1", "= 4")])
+        self.check("cdc_acm: asked outside the library for 5 data bits and 1.5 stop bits, it sends 2 (the refusal's reason)",
+                   self.guest.run(f"cs5cstopb {ports['COM1']}"), "= 9600-2-0-5")
 
     def close_while_stalled(self, name, port, stall):
         """Close holds the caller no longer than its grace, whatever the driver does with unsent bytes."""

@@ -20,6 +20,8 @@
 //   refused N                    "@ = <UartRefusedSetting>"
 //   sh COMMAND                   runs COMMAND: "@ = <exit status>"
 //   file PATH                    the file's lines: "@ file <line> | <line> ..."
+//   cs5cstopb PATH               asks PATH's driver, outside the library, for 9600 baud, 5 data bits and
+//                                CSTOPB (1.5 stop bits on a 16550): "@ = <the line coding it sent, or ->"
 // The gadget's side:
 //   gopen MS | gclose            opens /dev/ttyGS0 once it exists (waiting up to MS): "@ = 0" or "@ = <errno>"
 //   gsend COUNT PREFIX           writes PREFIX0 .. PREFIX<COUNT-1>, each ended by CR, at once: "@ = 0"
@@ -30,6 +32,11 @@
 //   gstall | gresume | gtake     stops / resumes reading; forgets what came: "@ = 0"
 //   bus                          the CDC-ACM requests on the bus since the last bus (UsbMonitor):
 //                                "@ bus L:115200-0-0-8 C:3 ..."
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +275,23 @@ void AnswerFile(std::istringstream& in) {
   Answer("file " + lines);
 }
 
+void AskForFiveDataBitsWithCstopb(std::istringstream& in) {
+  std::string path;
+  in >> path;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Answer("= error " + std::to_string(errno));
+  termios line{};
+  ::tcgetattr(fd, &line);
+  ::cfmakeraw(&line);
+  line.c_cflag = (line.c_cflag & ~CSIZE) | CS5 | CSTOPB | CLOCAL | CREAD;
+  ::cfsetspeed(&line, B9600);
+  monitor.Requests();
+  ::tcsetattr(fd, TCSANOW, &line);
+  const std::string coding = LastLineCoding();
+  ::close(fd);
+  Answer("= " + coding);
+}
+
 void Run(const std::string& command) {
   std::istringstream in(command);
   std::string verb;
@@ -276,6 +300,7 @@ void Run(const std::string& command) {
   if (RunGadget(verb, in)) return;
   if (verb == "sh") return Answer("= " + std::to_string(std::system(command.substr(3).c_str())));
   if (verb == "file") return AnswerFile(in);
+  if (verb == "cs5cstopb") return AskForFiveDataBitsWithCstopb(in);
   if (verb == "env" || verb == "unenv") {
     const int port = Port(in);
     std::string path;
