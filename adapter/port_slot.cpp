@@ -68,7 +68,7 @@ std::uint16_t PortSlot::Close() {
   lock.unlock();
   closing->Shutdown();
   const std::uint64_t dropped = closing->DroppedLines();
-  closing.reset();  // closes the device, and so releases its lock, before the slot reads closed
+  closing.reset();  // lets the device go (and its lock, unless its driver holds the close) before the slot reads closed
   lock.lock();
   droppedAtClose_ = dropped;
   state_ = State::Closed;

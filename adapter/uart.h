@@ -122,8 +122,12 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
 
 /* Closes COM<port>. Lines waiting to be sent (and what a serial line's driver
  * still holds) get 100 ms in all to leave, then are discarded, the line being
- * sent perhaps part-way; received lines not read are discarded. Returns
- * UART_OK, UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
+ * sent perhaps part-way; received lines not read are discarded. The driver
+ * then gets up to another 100 ms to let the device go; one that holds its
+ * last close longer (cdc_acm waits up to 30 s for bytes a device no longer
+ * reads) finishes it on a thread of its own, and until then an open of that
+ * device here waits up to 100 ms and answers UART_ERR_BUSY. Returns UART_OK,
+ * UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 
 /* Queues text and a CR as one line and returns; the port's writer thread

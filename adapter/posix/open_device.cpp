@@ -14,8 +14,11 @@
 //   - The settings are read back after tcsetattr and refused
 //     (UART_ERR_UNSUPPORTED) unless the device took them (SettingsTaken).
 //   - Settings a driver is known to take and read back as asked while it
-//     programs the device otherwise are refused too (DriverPretends), the
-//     driver found through sysfs for the open device.
+//     programs the device otherwise are refused too (DriverWouldMisprogram),
+//     the driver found through sysfs for the open device.
+//   - A device whose last close is still under way here (its driver holds
+//     the close, ReleaseDescriptor) is UART_ERR_BUSY after kReleaseWait: the
+//     kernel would hold the open until the driver lets go.
 //   - Input from before the open is discarded, so none of it is read. Output
 //     is left alone: on a pty it may be the rest of a line the adapter has
 //     begun to read.
@@ -26,7 +29,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
+#include "adapter/posix/descriptor_release.h"
 #include "adapter/posix/posix_device.h"
 #include "adapter/posix/sysfs_devices.h"
 #include "adapter/posix/settings_readback.h"
@@ -77,10 +83,15 @@ std::uint16_t ApplySettings(int fd, const termios& requested, std::uint16_t& ref
   return UART_ERR_UNSUPPORTED;
 }
 
-// ftdi_sio takes 5 and 6 data bits and reads them back, yet programs the chip
-// for 8 data bits (with 5: and 2 stop bits), or refuses them by kernel version.
-bool DriverPretends(int fd, const LineSettings& settings) {
-  return settings.dataBits < 7 && DriverOf(fd) == "ftdi_sio";
+// The setting (UART_SETTING_*) that `driver` takes and reads back as asked
+// while it programs the device otherwise, if any:
+//   - ftdi_sio, 5 or 6 data bits: the chip gets 8 (with 5: and 2 stop bits),
+//     or they are refused, by kernel version;
+//   - cdc_acm, 1.5 stop bits: the line coding it sends says 2.
+std::optional<std::uint16_t> DriverWouldMisprogram(const std::string& driver, const LineSettings& settings) {
+  if (driver == "ftdi_sio" && settings.dataBits < 7) return UART_SETTING_DATA_BITS;
+  if (driver == "cdc_acm" && settings.stopBits == 1) return UART_SETTING_STOP_BITS;
+  return std::nullopt;
 }
 
 std::uint16_t TakeExclusively(int fd) {
@@ -90,13 +101,17 @@ std::uint16_t TakeExclusively(int fd) {
 
 std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings, const termios& wanted,
                            UniqueFd& terminal, std::uint16_t& refused) {
+  const std::optional<FileIdentity> file = IdentityOf(path);
+  if (file && !WaitUntilReleased(*file)) return UART_ERR_BUSY;
   UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!opened.Valid()) return CodeOfOpenError(errno);
   if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
 
   std::uint16_t code = TakeExclusively(opened.Get());
-  if (code == UART_OK && DriverPretends(opened.Get(), settings)) {
-    refused = UART_SETTING_DATA_BITS;
+  const std::optional<std::uint16_t> misprogrammed =
+      code == UART_OK ? DriverWouldMisprogram(DriverOf(opened.Get()), settings) : std::nullopt;
+  if (misprogrammed) {
+    refused = *misprogrammed;
     code = UART_ERR_UNSUPPORTED;
   }
   if (code == UART_OK) code = ApplySettings(opened.Get(), wanted, refused);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "adapter/posix/descriptor_release.h"
+
 namespace adapter {
 namespace {
 
@@ -28,6 +30,8 @@ int PollTimeout(std::chrono::milliseconds wait) {
 
 PosixSerialDevice::PosixSerialDevice(UniqueFd terminal, DeviceKind kind, UniqueFd wakeRead, UniqueFd wakeWrite)
     : terminal_(std::move(terminal)), kind_(kind), wakeRead_(std::move(wakeRead)), wakeWrite_(std::move(wakeWrite)) {}
+
+PosixSerialDevice::~PosixSerialDevice() { ReleaseDescriptor(std::move(terminal_)); }
 
 DeviceStatus PosixSerialDevice::Wait(short events, std::chrono::milliseconds wait) {
   pollfd watched[2] = {{terminal_.Get(), events, 0}, {wakeRead_.Get(), POLLIN, 0}};

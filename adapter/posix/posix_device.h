@@ -14,6 +14,10 @@ class PosixSerialDevice final : public SerialDevice {
  public:
   // Takes the open terminal, its kind and a wake-up pipe (read end, write end).
   PosixSerialDevice(UniqueFd terminal, DeviceKind kind, UniqueFd wakeRead, UniqueFd wakeWrite);
+  // Lets the terminal go through ReleaseDescriptor: a driver that holds its
+  // last close (cdc_acm with bytes its device no longer reads) never holds
+  // the caller longer than kReleaseWait.
+  ~PosixSerialDevice() override;
 
   // A read of 0, POLLHUP/POLLERR with nothing left to read, EIO, ENXIO and
   // ENODEV mean hang-up.

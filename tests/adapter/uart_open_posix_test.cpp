@@ -238,28 +238,40 @@ TEST(UartOpenPosix, TellsWhetherTheLibraryOrTheDeviceRefusedTheSettings) {
   unsetenv("UART_COM1");
 }
 
-// ftdi_sio takes 5 and 6 data bits and reads them back as asked, but programs
-// the chip otherwise: refused for the device whose driver sysfs names so.
-TEST(UartOpenPosix, RefusesFiveAndSixDataBitsOnAnFtdiDeviceOnly) {
-  test::PtyPeer peer(kPort);
-  test::DeviceTree tree;
+// Drivers that take a setting and read it back as asked while they program
+// the device otherwise (ftdi_sio: 5 and 6 data bits; cdc_acm: 1.5 stop bits,
+// sent as 2): refused, naming that setting, for the device whose driver sysfs
+// names so, and for no other driver.
+TEST(UartOpenPosix, RefusesWhatTheDeviceDriverWouldMisprogramOnThatDriverOnly) {
   struct Case {
+    const char* driver;
     std::uint8_t dataBits;
     std::uint8_t stopBits;
-    std::uint16_t onFtdi;
+    std::uint16_t refused;  // UART_SETTING_UNKNOWN: opens
   };
-  const Case cases[] = {{5, 0, UART_ERR_UNSUPPORTED}, {5, 1, UART_ERR_UNSUPPORTED}, {6, 0, UART_ERR_UNSUPPORTED},
-                        {7, 0, UART_OK}, {8, 2, UART_OK}};
+  const Case cases[] = {
+      {"ftdi_sio", 5, 0, UART_SETTING_DATA_BITS}, {"ftdi_sio", 5, 1, UART_SETTING_DATA_BITS},
+      {"ftdi_sio", 6, 0, UART_SETTING_DATA_BITS}, {"ftdi_sio", 7, 0, UART_SETTING_UNKNOWN},
+      {"ftdi_sio", 8, 2, UART_SETTING_UNKNOWN},   {"cdc_acm", 5, 1, UART_SETTING_STOP_BITS},
+      {"cdc_acm", 5, 0, UART_SETTING_UNKNOWN},    {"cdc_acm", 6, 2, UART_SETTING_UNKNOWN},
+      {"cdc_acm", 8, 0, UART_SETTING_UNKNOWN},    {"pl2303", 5, 1, UART_SETTING_UNKNOWN},
+      {"pl2303", 6, 0, UART_SETTING_UNKNOWN},
+  };
+  test::PtyPeer peer(kPort);
   for (const Case& c : cases) {  // the pty itself keeps 8 data bits and takes them all
     ASSERT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), UART_OK) << int{c.dataBits};
     ASSERT_EQ(UartClose(kPort), UART_OK);
   }
-  tree.SetDriverOf(peer.SlavePath(), "ftdi_sio");
   for (const Case& c : cases) {
-    EXPECT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), c.onFtdi) << int{c.dataBits};
-    EXPECT_EQ(UartRefusedSetting(kPort), c.onFtdi == UART_OK ? UART_SETTING_UNKNOWN : UART_SETTING_DATA_BITS);
+    test::DeviceTree tree;
+    tree.SetDriverOf(peer.SlavePath(), c.driver);
+    const std::uint16_t wanted = c.refused == UART_SETTING_UNKNOWN ? UART_OK : UART_ERR_UNSUPPORTED;
+    EXPECT_EQ(UartOpen(kPort, 115200, c.dataBits, 0, c.stopBits), wanted)
+        << c.driver << " " << int{c.dataBits} << " data, stop code " << int{c.stopBits};
+    EXPECT_EQ(UartRefusedSetting(kPort), c.refused) << c.driver;
     EXPECT_EQ(Describe(kPort, UART_DESCRIBE_LAST_OPEN).facts.refusedBy,
-              c.onFtdi == UART_OK ? UART_REFUSED_BY_NOBODY : UART_REFUSED_BY_DEVICE);
+              wanted == UART_OK ? UART_REFUSED_BY_NOBODY : UART_REFUSED_BY_DEVICE)
+        << c.driver;
     UartClose(kPort);
   }
 }

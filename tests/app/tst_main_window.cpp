@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -550,7 +551,8 @@ class TestMainWindow : public QObject {
     QVERIFY(device.open());
     // Another group than the process's own where it may (as root), so that the group told is the device's.
     const group* tty = getgrnam("tty");
-    if (tty != nullptr) (void)fchown(device.handle(), geteuid(), tty->gr_gid);
+    // Not permitted for an ordinary user: the file then keeps the process's group, which is told as well.
+    if (tty != nullptr && fchown(device.handle(), geteuid(), tty->gr_gid) != 0) QVERIFY(errno == EPERM);
     QVERIFY(fchmod(device.handle(), mode_t(mode)) == 0);
     struct stat status {};
     QVERIFY(fstat(device.handle(), &status) == 0);
