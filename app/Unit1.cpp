@@ -9,7 +9,6 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
-#include "platform/gui/list/list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -42,7 +41,6 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
-  PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A table view for a list whose rows are appended at the end, which adds a
-// row at the cost of drawing that row's strip:
+// A table view for a list whose model only appends rows at the end or resets,
+// which adds a row at the cost of drawing that row's strip:
 //   - rows appended at the end need no layout pass and draw only their own
 //     strip (the list widens the scroll range itself); Qt's item views would
 //     lay out and repaint the whole viewport a moment after every row;
@@ -9,12 +9,29 @@
 //     scroll bars again (Qt's scroll area does after every range change; it
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
-//   - its scroll bars repaint only when their look changes (see
-//     ListScrollBar);
+//   - its scroll bars repaint only when their slider moves (ListScrollBar);
+//   - each cell's text is shaped once (CellTextDelegate);
 //   - scrolling does not ask the window system where the pointer is (Qt's
-//     item views do on every move of the vertical scroll bar, to update the
-//     item under a pointer that stayed still: one round trip to the X server
-//     per row); the list shows no hover state and has no handler for it.
+//     item views do on every move of a scroll bar, to update the item under a
+//     pointer that stayed still: one round trip to the X server per row); the
+//     list shows no hover state.
+//
+// Where this relies on how Qt Widgets works inside, and the test (in
+// tests/received_list/tst_received_list.cpp, run on Qt 6.4 and 6.8) that fails
+// if Qt changes it:
+// | Relies on                                                    | Test                                      |
+// |--------------------------------------------------------------|-------------------------------------------|
+// | the delayed doItemsLayout after appended rows only lays out   | eachRowRepaintsOnlyItsOwnStrip,           |
+// | and repaints what the rows already drew                      | rowsOnScreenFollowEveryAppend             |
+// | the scroll area's queued re-layout is the only receiver of a | widerScrollRangeLaysOutNoScrollBar,       |
+// | bar's rangeChanged                                           | eachRowScrollsTheViewOneRow               |
+// | a bar given by setVerticalScrollBar/setHorizontalScrollBar   | scrollingUnderAStillPointerQueriesNoItem  |
+// | gets the scroll area's connections only, not the item view's |                                           |
+// | (the hover update under a still pointer)                     |                                           |
+// | QScrollBar::sliderChange does no more than repaint (and flash| scrollBarsOnScreenFollowEveryRow          |
+// | a fading bar) for a change of range or value                 |                                           |
+// | QStyledItemDelegate draws a plain text line in the style's   | cellsLookAsQtsOwnDelegateDrawsThem,       |
+// | focus-frame margins, aligned as the line's own width         | cellsFollowAFontChange, disabledList...   |
 
 #include <QTableView>
 
@@ -36,11 +53,8 @@ class AppendingTableView : public QTableView {
  protected:
   bool event(QEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
-  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
-  void verticalScrollbarValueChanged(int value) override;
 
  private:
-  void UseOwnScrollBars();
   void WidenVerticalRange(int maximum);
 
   ListScrollBar* vertical_ = nullptr;

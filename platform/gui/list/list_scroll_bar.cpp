@@ -3,25 +3,23 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-ListScrollBar::Look ListScrollBar::Current() const {
+QRect ListScrollBar::SliderRect() const {
   QStyleOptionSlider option;
   initStyleOption(&option);
-  return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-          option.sliderPosition == option.minimum, option.sliderPosition == option.maximum};
+  return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
 }
 
-// Whether the bar on screen already shows its range and value. A style whose
-// bars fade in and out redraws them on every change.
-bool ListScrollBar::ShowsCurrent() const {
-  return painted_ == Current() && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
+// A style whose bars fade in and out shows the bar on every change.
+bool ListScrollBar::SliderOnScreenIsCurrent() const {
+  return paintedSlider_ == SliderRect() && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
 }
 
 void ListScrollBar::sliderChange(SliderChange change) {
-  if ((change == SliderRangeChange || change == SliderValueChange) && (changingAtOnce_ || ShowsCurrent())) return;
+  if ((change == SliderRangeChange || change == SliderValueChange) && (inChange_ || SliderOnScreenIsCurrent())) return;
   QScrollBar::sliderChange(change);
 }
 
 void ListScrollBar::paintEvent(QPaintEvent* event) {
-  painted_ = Current();
+  paintedSlider_ = SliderRect();
   QScrollBar::paintEvent(event);
 }

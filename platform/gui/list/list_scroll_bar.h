@@ -1,10 +1,10 @@
 #pragma once
 
-// A scroll bar that repaints for a change of range or value only when what it
-// shows changes: in a list of hundreds of rows a row moves the slider by a
-// fraction of a pixel, and Qt's bar repaints on every change. Everything else
-// that changes its look (size, state, hover, palette, style) repaints it as
-// usual; so do styles whose bars fade in and out.
+// A scroll bar that repaints for a change of range or value only when its
+// slider moves on screen: in a list of hundreds of rows a row moves the slider
+// by a fraction of a pixel, and Qt's bar repaints on every change. Everything
+// else that changes its look (size, state, hover, palette, style) repaints it
+// as usual; so do styles whose bars fade in and out.
 
 #include <QRect>
 #include <QScopeGuard>
@@ -16,16 +16,15 @@ class ListScrollBar : public QScrollBar {
   using QScrollBar::QScrollBar;
 
   // Makes the changes of range and value that `change` makes, then repaints
-  // the bar once if it looks different from what it showed before (the
-  // states in between are not looked at).
+  // the bar once if its slider moved (the states in between are not drawn).
   template <class Change>
-  void ChangeAtOnce(Change&& change) {
+  void ChangeThenRepaintIfMoved(Change&& change) {
     {
-      changingAtOnce_ = true;
-      const auto done = qScopeGuard([this] { changingAtOnce_ = false; });
+      inChange_ = true;
+      const auto done = qScopeGuard([this] { inChange_ = false; });
       change();
     }
-    if (!ShowsCurrent()) update();
+    if (!SliderOnScreenIsCurrent()) update();
   }
 
  protected:
@@ -33,16 +32,10 @@ class ListScrollBar : public QScrollBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // What a range or a value decides of the bar's look.
-  struct Look {
-    QRect slider;
-    bool atMinimum = false;
-    bool atMaximum = false;
-    bool operator==(const Look&) const = default;
-  };
-  Look Current() const;
-  bool ShowsCurrent() const;
+  QRect SliderRect() const;
+  // Whether the bar last painted shows the slider where its range and value put it now.
+  bool SliderOnScreenIsCurrent() const;
 
-  std::optional<Look> painted_;
-  bool changingAtOnce_ = false;
+  std::optional<QRect> paintedSlider_;
+  bool inChange_ = false;
 };
