@@ -129,6 +129,15 @@ class TestReceivedList : public QObject {
   Q_OBJECT
 
  private slots:
+  // The pixel comparisons are made in the style each system's users get.
+  void initTestCase() {
+#ifdef _WIN32
+    QCOMPARE(QApplication::style()->name(), QString("windowsvista"));
+#else
+    QCOMPARE(QApplication::style()->name(), QString("fusion"));
+#endif
+  }
+
   void init() {
     uart_recorder::Reset();
     RecvCount = 0;  // as at program start
@@ -412,7 +421,7 @@ class TestReceivedList : public QObject {
     AddRows(FullyVisibleRows(list) + 2);
     list->setMouseTracking(true);
     QCursor::setPos(list->viewport()->mapToGlobal(list->viewport()->rect().center()));
-    QCoreApplication::processEvents();
+    QTest::qWait(100);  // a window system may report the pointer's arrival a moment later
     QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFromGlobal(QCursor::pos())));
     QSignalSpy entered(list, &QAbstractItemView::entered);
     const int position = list->verticalScrollBar()->value();
