@@ -111,6 +111,17 @@ QImage DrawnByQtsDelegate(QAbstractItemView* list) {
   return drawn;
 }
 
+// A scroll bar as the application's style draws it, over the background it stands on.
+QImage DrawnByTheStyle(QScrollBar* bar) {
+  QStyle* ours = bar->style();
+  bar->setStyle(QApplication::style());
+  QImage image(bar->size(), QImage::Format_RGB32);
+  image.fill(bar->palette().color(bar->backgroundRole()));
+  bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  bar->setStyle(ours);
+  return image;
+}
+
 CanMessage NumberedMessage(std::uint32_t n) {
   return Message(n % 2, n * 0x10001u, 0, static_cast<std::uint16_t>(n % 9),
                  {std::uint8_t(n), std::uint8_t(n >> 8), 0xA5, 0x5A, 1, 2, 3, 4});
@@ -492,7 +503,7 @@ class TestReceivedList : public QObject {
       QVERIFY2(OnScreen(list->viewport()) == DrawnAfresh(list->viewport()), qPrintable(at));
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
         QVERIFY2(bar->isVisible(), qPrintable(at));
-        QVERIFY2(OnScreen(bar) == DrawnAfresh(bar), qPrintable(QString("%1, %2").arg(at).arg(bar->orientation())));
+        QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("%1, %2").arg(at).arg(bar->orientation())));
       }
     }
   }
@@ -522,27 +533,20 @@ class TestReceivedList : public QObject {
     QCOMPARE(appendAndCompare(kReceivedRowCap + 40, "after Clear, through the cap"), QString());
   }
 
-  // The bars the window shows are, after every row from the first to past
-  // the cap, what the bars draw afresh: a bar that leaves a change of range
-  // or value unpainted does so only when nothing it shows has changed, and
-  // it leaves most rows unpainted.
-  void scrollBarsOnScreenFollowEveryRow() {
+  // The bars the window shows, drawn from their last rendering while their
+  // look stays the same, are after every row from the first to past the cap
+  // what the application's style draws.
+  void scrollBarsLookAsTheStyleDrawsThem() {
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
-    EventCounter verticalPaints(list->verticalScrollBar(), QEvent::Paint);
-    constexpr int kRows = kReceivedRowCap + 40;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= kReceivedRowCap + 40; ++row) {
       AddReceivedRow(kAnyMessage);
       QCoreApplication::processEvents();
-      const int windowPaints = verticalPaints.count;
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
         if (!bar->isVisible()) continue;
-        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY2(OnScreen(bar) == drawn, qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
+        QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
       }
-      verticalPaints.count = windowPaints;  // grabbing paints the bar too
     }
-    QVERIFY2(verticalPaints.count < kRows / 2, qPrintable(QString::number(verticalPaints.count)));
   }
 
   // ListView1 is named for a screen reader, and after a client has read every

@@ -4,14 +4,15 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "platform/gui/list/cached_scroll_bar_style.h"
 #include "platform/gui/list/cell_text_delegate.h"
-#include "platform/gui/list/list_scroll_bar.h"
 
-// Its own bars, which carry the scroll area's connections only (see the header).
-AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent), vertical_(new ListScrollBar(Qt::Vertical, this)) {
-  setVerticalScrollBar(vertical_);
-  setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
+AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new CellTextDelegate(this));
+  auto* barStyle = new CachedScrollBarStyle(style()->name());
+  barStyle->setParent(this);  // the bars keep a pointer only
+  verticalScrollBar()->setStyle(barStyle);
+  horizontalScrollBar()->setStyle(barStyle);
 }
 
 // After rows appended at the end nothing needs laying out: every row already
@@ -68,8 +69,10 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  vertical_->ChangeThenRepaintIfMoved([&] {
-    WidenVerticalRange(maximum);
-    vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  });
+  WidenVerticalRange(maximum);
+  verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
+
+// Qt's own asks the model for more rows at the bottom (the model holds all it
+// has) and updates the item under a still pointer (no hover state here).
+void AppendingTableView::verticalScrollbarValueChanged(int /*value*/) {}

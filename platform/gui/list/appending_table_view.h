@@ -9,33 +9,31 @@
 //     scroll bars again (Qt's scroll area does after every range change; it
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
-//   - its scroll bars repaint only when their slider moves (ListScrollBar);
+//   - its scroll bars are drawn from their last rendering while their look
+//     stays the same (CachedScrollBarStyle);
 //   - each cell's text is shaped once (CellTextDelegate);
 //   - scrolling does not ask the window system where the pointer is (Qt's
-//     item views do on every move of a scroll bar, to update the item under a
-//     pointer that stayed still: one round trip to the X server per row); the
-//     list shows no hover state.
+//     item views do on every move of the vertical scroll bar, to update the
+//     item under a pointer that stayed still: one round trip to the X server
+//     per row); the list shows no hover state.
 //
 // Where this relies on how Qt Widgets works inside, and the test (in
-// tests/received_list/tst_received_list.cpp, run on Qt 6.4 and 6.8) that fails
-// if Qt changes it:
-// | Relies on                                                    | Test                                      |
-// |--------------------------------------------------------------|-------------------------------------------|
-// | the delayed doItemsLayout after appended rows only lays out   | eachRowRepaintsOnlyItsOwnStrip,           |
-// | and repaints what the rows already drew                      | rowsOnScreenFollowEveryAppend             |
-// | the scroll area's queued re-layout is the only receiver of a | widerScrollRangeLaysOutNoScrollBar,       |
-// | bar's rangeChanged                                           | eachRowScrollsTheViewOneRow               |
-// | a bar given by setVerticalScrollBar/setHorizontalScrollBar   | scrollingUnderAStillPointerQueriesNoItem  |
-// | gets the scroll area's connections only, not the item view's |                                           |
-// | (the hover update under a still pointer)                     |                                           |
-// | QScrollBar::sliderChange does no more than repaint (and flash| scrollBarsOnScreenFollowEveryRow          |
-// | a fading bar) for a change of range or value                 |                                           |
-// | QStyledItemDelegate draws a plain text line in the style's   | cellsLookAsQtsOwnDelegateDrawsThem,       |
-// | focus-frame margins, aligned as the line's own width         | cellsFollowAFontChange, disabledList...   |
+// tests/received_list/tst_received_list.cpp, run on Qt 6.4 and 6.8, and on
+// Windows) that fails if a Qt release changes it:
+// | Relies on                                                  | Test                                     |
+// |------------------------------------------------------------|------------------------------------------|
+// | the delayed doItemsLayout after appended rows does nothing | eachRowRepaintsOnlyItsOwnStrip,          |
+// | the rows' own strip repaint does not                       | rowsOnScreenFollowEveryAppend            |
+// | the scroll area's queued re-layout is the only receiver of | widerScrollRangeLaysOutNoScrollBar,      |
+// | a bar's rangeChanged in Qt Widgets                         | eachRowScrollsTheViewOneRow              |
+// | verticalScrollbarValueChanged does no more than fetchMore  | scrollingUnderAStillPointerQueriesNoItem |
+// | and the hover update under a still pointer                 |                                          |
+// | a bar's look depends only on the style option's size,     | scrollBarsLookAsTheStyleDrawsThem,       |
+// | state, active part, direction, palette and slider place    | disabledListLooksAsQtDrawsIt             |
+// | QStyledItemDelegate draws a plain text line within the     | cellsLookAsQtsOwnDelegateDrawsThem,      |
+// | focus-frame margins, aligned as a line of the cell's width | cellsFollowAFontChange                   |
 
 #include <QTableView>
-
-class ListScrollBar;
 
 class AppendingTableView : public QTableView {
   Q_OBJECT
@@ -53,11 +51,11 @@ class AppendingTableView : public QTableView {
  protected:
   bool event(QEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void verticalScrollbarValueChanged(int value) override;
 
  private:
   void WidenVerticalRange(int maximum);
 
-  ListScrollBar* vertical_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;
   bool otherChange_ = true;
