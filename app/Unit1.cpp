@@ -9,7 +9,6 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
-#include "platform/gui/list/list_painting.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -43,7 +42,6 @@ TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
   ShowPortMapping();
-  PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
 

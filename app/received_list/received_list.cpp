@@ -13,10 +13,9 @@ std::int32_t RecvCount = 0;
 namespace {
 
 // Moves the view down by one row: the scroll bar steps by whole rows. The view
-// updates its scroll range only later, from the event loop, so the range first
-// takes in the row just appended; with rows of equal height the last row shows
-// once the view starts at (rows) - (rows that fit). Qt's own update later finds
-// the same range. Constant work, whatever the row count.
+// lays nothing out after an appended row, so the range is widened here to take
+// in the row: with rows of equal height the last row shows once the view starts
+// at (rows) - (rows that fit). Constant work, whatever the row count.
 void ScrollOneRow(TReceivedListView* list) {
   const int rows = list->Rows()->rowCount();
   const int rowsThatFit = std::max(1, list->viewport()->height() / list->rowHeight(rows - 1));

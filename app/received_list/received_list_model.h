@@ -11,14 +11,15 @@
 #include <cstdint>
 
 #include "can/can_message.h"
+#include "app/received_list/received_list.h"
 #include "app/received_list/received_row.h"
 
 class TReceivedListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // Room for the cap's 500 rows and the 501st row that empties the list.
-  static constexpr int kMaxRows = 501;
+  // Room for the cap's rows and the row that empties the list.
+  static constexpr int kMaxRows = kReceivedRowCap + 1;
 
   struct Column {
     QString header;

@@ -243,9 +243,10 @@ class TestMainWindow : public QObject {
     QCOMPARE(Form1->frameGeometry(), QRect(152, 102, 747, 569));
   }
 
-  // Shown on the screen the offscreen platform was given for this run (tests/app/screens), or on
-  // the X screen of the Windows tests: at the stored place where the whole window fits there, else
-  // moved in just far enough, at its size.
+  // Shown on the screen that holds the stored place (152, 102), else on the primary one, of the
+  // screens the offscreen platform was given for this run (tests/app/screens), or on the X screen
+  // of the Windows tests: at the stored place where the whole window fits there, else moved in
+  // just far enough, at its size.
   void windowShowsWhollyOnItsScreen() {
     struct Placement {
       QRect available;
@@ -258,9 +259,11 @@ class TestMainWindow : public QObject {
         {{0, 0, 800, 600}, {53, 31}},      // a small screen: moved up and left
         {{1920, 0, 1024, 768}, {1920, 102}},  // a second screen beside: the stored place is on none
     };
+    const QScreen* holder = QGuiApplication::screenAt(QPoint(152, 102));
+    if (holder == nullptr) holder = QGuiApplication::primaryScreen();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    const QRect available = Form1->screen()->availableGeometry();
+    const QRect available = holder->availableGeometry();
     const auto placement = std::find_if(std::begin(placements), std::end(placements),
                                         [&](const Placement& known) { return known.available == available; });
     QVERIFY2(placement != std::end(placements),

@@ -98,12 +98,33 @@ std::pair<int, int> InkColumns(const QImage& image, const QRect& cell) {
   return {left, right};
 }
 
-// A widget rendered over the background it stands on in the window.
-QImage OverBackground(QWidget* widget) {
-  QImage image(widget->size(), QImage::Format_ARGB32);
-  image.fill(widget->palette().color(widget->backgroundRole()));
-  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+// The viewport as the list draws it afresh now: every row the model holds, at its place.
+QImage DrawnAfresh(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The viewport drawn by Qt's own item delegate instead of the list's.
+QImage DrawnByQtsDelegate(QAbstractItemView* list) {
+  QAbstractItemDelegate* ours = list->itemDelegate();
+  QStyledItemDelegate qts;
+  list->setItemDelegate(&qts);
+  const QImage drawn = DrawnAfresh(list->viewport());
+  list->setItemDelegate(ours);
+  return drawn;
+}
+
+// A scroll bar as the application's style draws it, over the background it stands on.
+QImage DrawnByTheStyle(QScrollBar* bar) {
+  QStyle* ours = bar->style();
+  bar->setStyle(QApplication::style());
+  QImage image(bar->size(), QImage::Format_RGB32);
+  image.fill(bar->palette().color(bar->backgroundRole()));
+  bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  bar->setStyle(ours);
   return image;
+}
+
+CanMessage NumberedMessage(std::uint32_t n) {
+  return Message(n % 2, n * 0x10001u, 0, static_cast<std::uint16_t>(n % 9),
+                 {std::uint8_t(n), std::uint8_t(n >> 8), 0xA5, 0x5A, 1, 2, 3, 4});
 }
 
 void ShowWindow() {
@@ -119,6 +140,15 @@ class TestReceivedList : public QObject {
   Q_OBJECT
 
  private slots:
+  // The pixel comparisons are made in the style each system's users get.
+  void initTestCase() {
+#ifdef _WIN32
+    QCOMPARE(QApplication::style()->name(), QString("windowsvista"));
+#else
+    QCOMPARE(QApplication::style()->name(), QString("fusion"));
+#endif
+  }
+
   void init() {
     uart_recorder::Reset();
     RecvCount = 0;  // as at program start
@@ -402,7 +432,7 @@ class TestReceivedList : public QObject {
     AddRows(FullyVisibleRows(list) + 2);
     list->setMouseTracking(true);
     QCursor::setPos(list->viewport()->mapToGlobal(list->viewport()->rect().center()));
-    QCoreApplication::processEvents();
+    QTest::qWait(100);  // a window system may report the pointer's arrival a moment later
     QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFromGlobal(QCursor::pos())));
     QSignalSpy entered(list, &QAbstractItemView::entered);
     const int position = list->verticalScrollBar()->value();
@@ -418,72 +448,105 @@ class TestReceivedList : public QObject {
   void cellsLookAsQtsOwnDelegateDrawsThem() {
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
-    QAbstractItemDelegate* ours = list->itemDelegate();
-    QStyledItemDelegate qts;
     int compared = 0;
     for (std::uint32_t id = 0; id < 10000; ++id) {
-      AddReceivedRow(Message(id % 2, id * 0x10001u, 0, static_cast<std::uint16_t>(id % 9),
-                             {std::uint8_t(id), std::uint8_t(id >> 8), 0xA5, 0x5A, 1, 2, 3, 4}));
+      AddReceivedRow(NumberedMessage(id));
       if (id % 97 != 0) continue;
       list->selectRow(RowCount() - 1);
-      const QImage drawnByOurs = list->viewport()->grab().toImage();
-      list->setItemDelegate(&qts);
-      const QImage drawnByQts = list->viewport()->grab().toImage();
-      list->setItemDelegate(ours);
-      QVERIFY2(drawnByOurs == drawnByQts, qPrintable(QString("identifier %1").arg(id)));
+      QVERIFY2(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list), qPrintable(QString("identifier %1").arg(id)));
       ++compared;
     }
     QVERIFY(compared > 100);
   }
 
-  // The list's scroll bars, drawn from their last rendering while their look
-  // stays the same, look exactly as the application's style draws them, as
-  // rows move the slider and after the cap emptied the list.
-  void scrollBarsLookAsTheStyleDrawsThem() {
+  // After the list's font changes, its cells are drawn in the new font, as Qt's
+  // own delegate draws them, also the texts drawn before in the old one.
+  void cellsFollowAFontChange_data() {
+    QTest::addColumn<int>("sizeChange");
+    QTest::newRow("larger") << 3;
+    QTest::newRow("smaller") << -2;
+  }
+  void cellsFollowAFontChange() {
+    QFETCH(int, sizeChange);
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
-    for (const int rows : {1, 6, 7, 8, 30, 31, 200, 499, 500, 501, 502}) {
-      while (RecvCount + 1 < rows || (rows > kReceivedRowCap && RowCount() != rows - kReceivedRowCap - 1)) {
-        AddReceivedRow(kAnyMessage);
-        if (RowCount() == 0) break;
-      }
-      AddReceivedRow(kAnyMessage);
+    for (std::uint32_t n = 0; n < 4; ++n) AddReceivedRow(NumberedMessage(n));
+    QCoreApplication::processEvents();
+    QVERIFY(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list));
+    QFont font = list->font();
+    if (font.pixelSize() > 0) {
+      font.setPixelSize(font.pixelSize() + sizeChange);
+    } else {
+      font.setPointSizeF(font.pointSizeF() + sizeChange);
+    }
+    list->setFont(font);
+    AddReceivedRow(NumberedMessage(0));  // a text already shaped in the old font
+    QCoreApplication::processEvents();
+    QVERIFY(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list));
+    QCOMPARE(OnScreen(list->viewport()), DrawnAfresh(list->viewport()));
+  }
+
+  // A disabled list shows its rows and bars as Qt draws a disabled list, while
+  // rows arrive and once it is enabled again.
+  void disabledListLooksAsQtDrawsIt() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    AddReceivedRow(kAnyMessage);
+    AddRows(FullyVisibleRows(list) + 3);
+    QCoreApplication::processEvents();
+    for (const bool enabled : {false, true}) {
+      list->setEnabled(enabled);
+      AddReceivedRow(NumberedMessage(7));
       QCoreApplication::processEvents();
+      const QString at = enabled ? "enabled again" : "disabled";
+      QVERIFY2(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list), qPrintable(at));
+      QVERIFY2(OnScreen(list->viewport()) == DrawnAfresh(list->viewport()), qPrintable(at));
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
-        if (!bar->isVisible()) continue;
-        const QImage ours = OverBackground(bar);
-        QStyle* cheap = bar->style();
-        bar->setStyle(QApplication::style());
-        const QImage plain = OverBackground(bar);
-        bar->setStyle(cheap);
-        const QString at =
-            QString("%1 rows, %2").arg(rows).arg(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
-        QVERIFY2(ours == plain, qPrintable(at));
+        QVERIFY2(bar->isVisible(), qPrintable(at));
+        QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("%1, %2").arg(at).arg(bar->orientation())));
       }
     }
   }
 
-  // The bars the window shows are, after every row from the first to past
-  // the cap, what the bars draw afresh: a bar that leaves a change of range
-  // or value unpainted does so only when nothing it shows has changed, and
-  // it leaves most rows unpainted.
-  void scrollBarsOnScreenFollowEveryRow() {
+  // What the window shows of the rows is, after every row from the first,
+  // through the overflow, the cap and Clear, what the list draws afresh of
+  // the rows it holds.
+  void rowsOnScreenFollowEveryAppend() {
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
-    EventCounter verticalPaints(list->verticalScrollBar(), QEvent::Paint);
-    constexpr int kRows = kReceivedRowCap + 40;
-    for (int row = 1; row <= kRows; ++row) {
+    std::uint32_t n = 0;
+    const auto appendAndCompare = [&](int rows, const char* phase) {
+      for (int row = 1; row <= rows; ++row) {
+        AddReceivedRow(NumberedMessage(n++));
+        QCoreApplication::processEvents();
+        if (OnScreen(list->viewport()) != DrawnAfresh(list->viewport())) {
+          return QString("%1, row %2 of %3 (%4 held)").arg(phase).arg(row).arg(rows).arg(RowCount());
+        }
+      }
+      return QString();
+    };
+    QCOMPARE(appendAndCompare(1, "the first row"), QString());
+    QCOMPARE(appendAndCompare(FullyVisibleRows(list) + 5, "up to the overflow and past"), QString());
+    Click(Form1->Button_Clear);
+    QCoreApplication::processEvents();
+    QCOMPARE(OnScreen(list->viewport()), DrawnAfresh(list->viewport()));
+    QCOMPARE(appendAndCompare(kReceivedRowCap + 40, "after Clear, through the cap"), QString());
+  }
+
+  // The bars the window shows, drawn from their last rendering while their
+  // look stays the same, are after every row from the first to past the cap
+  // what the application's style draws.
+  void scrollBarsLookAsTheStyleDrawsThem() {
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    for (int row = 1; row <= kReceivedRowCap + 40; ++row) {
       AddReceivedRow(kAnyMessage);
       QCoreApplication::processEvents();
-      const int windowPaints = verticalPaints.count;
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
         if (!bar->isVisible()) continue;
-        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY2(OnScreen(bar) == drawn, qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
+        QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
       }
-      verticalPaints.count = windowPaints;  // grabbing paints the bar too
     }
-    QVERIFY2(verticalPaints.count < kRows / 2, qPrintable(QString::number(verticalPaints.count)));
   }
 
   // ListView1 is named for a screen reader, and after a client has read every

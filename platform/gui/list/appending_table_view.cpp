@@ -4,22 +4,15 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "platform/gui/list/list_scroll_bar.h"
+#include "platform/gui/list/cached_scroll_bar_style.h"
+#include "platform/gui/list/cell_text_delegate.h"
 
-AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) { UseOwnScrollBars(); }
-
-// The scroll area connects a bar it is given as it connected its own; the
-// item view's connections to its bars (made once, when it was built) are
-// made again here.
-void AppendingTableView::UseOwnScrollBars() {
-  vertical_ = new ListScrollBar(Qt::Vertical, this);
-  setVerticalScrollBar(vertical_);
-  setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
-  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AppendingTableView::verticalScrollbarAction);
-  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &AppendingTableView::horizontalScrollbarAction);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AppendingTableView::verticalScrollbarValueChanged);
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-          &AppendingTableView::horizontalScrollbarValueChanged);
+AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new CellTextDelegate(this));
+  auto* barStyle = new CachedScrollBarStyle(style()->name());
+  barStyle->setParent(this);  // the bars keep a pointer only
+  verticalScrollBar()->setStyle(barStyle);
+  horizontalScrollBar()->setStyle(barStyle);
 }
 
 // After rows appended at the end nothing needs laying out: every row already
@@ -60,11 +53,6 @@ void AppendingTableView::rowsInserted(const QModelIndex& parent, int start, int 
   viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
 }
 
-void AppendingTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-  otherChange_ = true;
-  QTableView::rowsAboutToBeRemoved(parent, start, end);
-}
-
 // While the bar shows a range, a wider one leaves the scroll area's layout as
 // it is (which bars show and their sizes), and the range change is the one
 // thing the scroll area's re-layout is queued for: the bar is widened with its
@@ -81,12 +69,10 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  vertical_->ChangeAtOnce([&] {
-    WidenVerticalRange(maximum);
-    vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  });
+  WidenVerticalRange(maximum);
+  verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
-// Qt's own asks the model for more rows at the bottom (this model holds all
-// it has) and updates the item under a still pointer (no hover state here).
+// Qt's own asks the model for more rows at the bottom (the model holds all it
+// has) and updates the item under a still pointer (no hover state here).
 void AppendingTableView::verticalScrollbarValueChanged(int /*value*/) {}
