@@ -10,6 +10,7 @@
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
 #include "platform/gui/list/list_painting.h"
+#include "platform/gui/announcer.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -42,6 +43,7 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
+  PrepareAccessibility();
   PrepareReceivedListPainting(ListView1);
   COMOpen = 0;
 }
@@ -170,6 +172,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
     COMOpen = 1;
     ShowConnection(true);
     RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
+    Announce(Button_OpenCOM, QString::asprintf("COM%d open", SerialSettings.COMPort));
   } else {
     COMOpen = 0;
     ShowConnection(false);
@@ -184,6 +187,7 @@ void TForm1::Button_CloseCOMClick(QObject* /*Sender*/) {
   UartClose(SerialSettings.COMPort);
   ShowConnection(false);
   COMOpen = 0;
+  Announce(Button_CloseCOM, QString::asprintf("COM%d closed", SerialSettings.COMPort));
 }
 
 void TForm1::Button_ExitClick(QObject* /*Sender*/) {
@@ -227,6 +231,7 @@ void TForm1::AnnounceReceived() {
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(arrived_, kRowsPerCall);
   for (const CanMessage& message : arrived_) AddReceivedRow(message);
+  rowsHeard_.Changed();
   if (more) AnnounceReceived();
 }
 

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "platform/gui/list/list_scroll_bar.h"
+#include "platform/gui/paced_value_events.h"
 
 AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) { UseOwnScrollBars(); }
 
@@ -13,6 +14,7 @@ AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) { U
 // made again here.
 void AppendingTableView::UseOwnScrollBars() {
   vertical_ = new ListScrollBar(Qt::Vertical, this);
+  verticalValueEvents_ = new PacedValueEvents(vertical_, kValueEventsEvery);
   setVerticalScrollBar(vertical_);
   setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AppendingTableView::verticalScrollbarAction);
@@ -81,9 +83,11 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  vertical_->ChangeAtOnce([&] {
-    WidenVerticalRange(maximum);
-    vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  verticalValueEvents_->Quietly([&] {
+    vertical_->ChangeAtOnce([&] {
+      WidenVerticalRange(maximum);
+      vertical_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    });
   });
 }
 

@@ -17,8 +17,10 @@
 //     per row); the list shows no hover state and has no handler for it.
 
 #include <QTableView>
+#include <chrono>
 
 class ListScrollBar;
+class PacedValueEvents;
 
 class AppendingTableView : public QTableView {
   Q_OBJECT
@@ -27,7 +29,8 @@ class AppendingTableView : public QTableView {
   explicit AppendingTableView(QWidget* parent);
 
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
-  // moves the view one row down.
+  // moves the view one row down. A screen reader hears of the bar's new value
+  // at most every kValueEventsEvery.
   void ScrollOneRowDown(int maximum);
 
   void doItemsLayout() override;
@@ -43,7 +46,10 @@ class AppendingTableView : public QTableView {
   void UseOwnScrollBars();
   void WidenVerticalRange(int maximum);
 
+  static constexpr std::chrono::milliseconds kValueEventsEvery{500};
+
   ListScrollBar* vertical_ = nullptr;
+  PacedValueEvents* verticalValueEvents_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;
   bool otherChange_ = true;
