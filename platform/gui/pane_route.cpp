@@ -20,15 +20,16 @@ int PaneRoute::PaneOf(const QWidget* widget) const {
   return -1;
 }
 
+// The focus chain runs from the window in Tab order.
 QWidget* PaneRoute::EntryOf(QWidget* pane) {
-  QWidget* candidate = pane;
-  do {
+  QWidget* window = pane->window();
+  for (QWidget* candidate = window->nextInFocusChain(); candidate != window;
+       candidate = candidate->nextInFocusChain()) {
     if ((candidate == pane || pane->isAncestorOf(candidate)) && candidate->focusPolicy() != Qt::NoFocus &&
-        candidate->isEnabled() && candidate->isVisibleTo(pane->window())) {
+        candidate->isEnabled() && candidate->isVisibleTo(window)) {
       return candidate;
     }
-    candidate = candidate->nextInFocusChain();
-  } while (candidate != pane);
+  }
   return nullptr;
 }
 
