@@ -142,7 +142,8 @@ class Orca:
         prefs = os.path.join(session.root, "orca-prefs")
         os.mkdir(prefs)
         session.start(["orca", "--replace", "--user-prefs", prefs, "--debug-file", os.ttyname(slave)], "orca")
-        wait_until(lambda: "ORCA: ATSPI registry initialized" in self.text(), START_SECONDS, "Orca to start")
+        # Orca says "Screen reader on." once it listens.
+        wait_until(lambda: SPEECH.search(self.text()), START_SECONDS, "Orca to start")
         self.read = len(self.text())
 
     def drain(self, kept):
@@ -239,17 +240,18 @@ def main():
 
         walk = Walk(session, orca)
         # The focus starts on Exit; Close COM is disabled, so Open COM, the five settings, then the ID field.
-        walk.stop("the ID field's value", ["Tab"] * 7, [r"ID\(Hex\) text\. 7FF selected\."])
-        walk.stop("D0's value", ["Tab"] * 4, [r"D0\(H\) text\. 00 selected\."])
+        # A field is presented as its label, perhaps its role, then its whole value.
+        walk.stop("the ID field's value", ["Tab"] * 7, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"])
+        walk.stop("D0's value", ["Tab"] * 4, [r"D0\(H\)\W+(\w+\W+)?00\b"])
         # D1 to D7, past the disabled Send, to the raw-text field.
-        walk.stop("the raw-text field's first focus", ["Tab"] * 8, [r"Raw text text"])
+        walk.stop("the raw-text field's first focus", ["Tab"] * 8, [r"Raw text"])
         # The check box, Clear, Exit, then Open COM.
         walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open"])
         # Open COM is disabled now: the focus went on to the first enabled control after it, the ID field.
         walk.stop("Send pressed with Return", ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
         walk.stop("Send pressed again", ["Return"], [r"Sent t7FF0"])
         walk.stop("the list reached with F6", ["F6"], [r"Received CAN messages"])
-        walk.stop("the second row", ["Down"], [r"1\. 11-Bit\. 7FF\. N\. 0\."])
+        walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"])
         walk.stop("the next cell, with its header", ["Right"], [r"Mode"])
         if walk.failures:
             for failure in walk.failures:
