@@ -9,6 +9,7 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
+#include "platform/gui/announcer.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -42,6 +43,7 @@ TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
   FindControls();
   BindEvents();
   ShowPortMapping();
+  PrepareAccessibility();
   COMOpen = 0;
 }
 
@@ -178,6 +180,7 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
     COMOpen = 1;
     ShowConnection(true);
     RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
+    Announce(Button_OpenCOM, QString::asprintf("COM%d open", SerialSettings.COMPort));
   } else {
     COMOpen = 0;
     ShowConnection(false);
@@ -193,6 +196,7 @@ void TForm1::Button_CloseCOMClick(QObject* /*Sender*/) {
   UartClose(SerialSettings.COMPort);
   ShowConnection(false);
   COMOpen = 0;
+  Announce(Button_CloseCOM, QString::asprintf("COM%d closed", SerialSettings.COMPort));
 }
 
 void TForm1::Button_ExitClick(QObject* /*Sender*/) {
@@ -236,6 +240,7 @@ void TForm1::PostAddReceivedRows() {
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
   for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
+  rowsHeard_.Changed();
   if (more) PostAddReceivedRows();
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/received_list/received_list_view.h"
 #include "can/receive_worker.h"
+#include "platform/gui/announcer.h"
 #include "platform/gui/form.h"
 
 // The five serial line settings; COMPort is the port of every library call.
@@ -102,6 +103,8 @@ class TForm1 : public TForm {
  private:
   void FindControls();
   void BindEvents();
+  void PrepareAccessibility();
+  QString RowsHeard() const;
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
   // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
@@ -115,6 +118,8 @@ class TForm1 : public TForm {
   // being added now (kept for their storage).
   ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
   std::vector<CanMessage> messagesBeingAdded_;
+  // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
+  PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
 };
 
 extern TForm1* Form1;

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "can/can_line.h"
 #include "platform/exception.h"
+#include "platform/gui/announcer.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ constexpr std::int32_t kRawText = 0;
 constexpr std::int32_t kComposedLine = 1;
 
 constexpr std::uint16_t kMaxDLC = 8;
+
+// Tells a screen reader which line went out.
+void AnnounceSent(QWidget* send, const std::string& line) { Announce(send, "Sent " + QString::fromStdString(line)); }
 
 // The identifier's maximum length for a standard and for an extended identifier.
 constexpr int kStandardIdDigits = 3;
@@ -49,6 +53,7 @@ void TForm1::Button_SendClick(QObject* /*Sender*/) {
   if (!CANCheckBox->isChecked()) {
     const std::string rawText = SendEdit->text().toStdString();
     UartWrite(SerialSettings.COMPort, rawText.c_str(), kRawText);
+    AnnounceSent(Button_Send, rawText);
     return;
   }
   RepairIfEmpty(Edit_MODE, "0");
@@ -75,6 +80,7 @@ void TForm1::Button_SendClick(QObject* /*Sender*/) {
   const std::string line = EncodeCanLine(Mode, ID, RTR, DLC, Data);
   SendEdit->setText(QString::fromStdString(line));
   UartWrite(SerialSettings.COMPort, line.c_str(), kComposedLine);
+  AnnounceSent(Button_Send, line);
 }
 
 // The identifier's text is never shortened: Qt truncates a line edit's text to

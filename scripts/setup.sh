@@ -32,6 +32,11 @@ test_packages+=(ninja-build nsis)
 # The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel
 # with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules.
 test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
+# The screen-reader walk (tests/accessibility): Orca under Xvfb with a session bus, the accessibility
+# bus, openbox and speech-dispatcher's dummy module; xdotool (screenshot list) presses the keys.
+test_packages+=(orca at-spi2-core dbus-daemon dbus-bin openbox speech-dispatcher)
+# The accessibility tests switch Qt's accessibility on through its private GUI API.
+test_packages+=(qt6-base-private-dev)
 # Packages the tests install where the release has them. Qt's UiTools needs OpenGLWidgets: Debian 12
 # has them in libqt6opengl6-dev, which qt6-tools-dev does not pull; Debian 13 has them in qt6-base-dev.
 test_where_available=(libqt6opengl6-dev)

@@ -7,6 +7,7 @@
 #include "app/Unit1.h"
 #include "app/received_list/received_list_model.h"
 #include "app/received_list/received_list_view.h"
+#include "platform/gui/announcer.h"
 
 std::int32_t RecvCount = 0;
 
@@ -42,4 +43,5 @@ void AddReceivedRow(CanMessage message) {
 
 void TForm1::Button_ClearClick(QObject* /*Sender*/) {
   if (ListView1->RowComplete() == 1) RemoveAllRows(ListView1);
+  Announce(Button_Clear, "List cleared");  // empty either way
 }

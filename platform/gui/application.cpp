@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "platform/gui/accessible_line_edit.h"
 #include "platform/gui/dialogs.h"
 
 TApplication* Application = nullptr;
@@ -41,6 +42,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (qt_) return;
   qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
+  UseAccessibleLineEdits();
   QFont::insertSubstitutions(
       "MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
   // The format is named so that no image plugin is loaded to find it.

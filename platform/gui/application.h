@@ -24,7 +24,8 @@ class TApplication {
 
   // Creates the Qt application: the icon "MAINICON" of the resources becomes
   // every window's icon; "MS Sans Serif" falls back to a comparable sans-serif
-  // font. Calling it again does nothing.
+  // font; line edits answer screen readers through AccessibleLineEdit.
+  // Calling it again does nothing.
   void Initialize();
 
   // Creates a window of class Form, owned by this object, and stores it in

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/gui/announcer.h"
+
 namespace {
 
 DialogSink& Sink() {
@@ -11,6 +13,7 @@ DialogSink& Sink() {
 }
 
 void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text, const QString& informative) {
+  if (QWidget* window = QApplication::activeWindow()) AnnounceAlert(window, text);
   if (const DialogSink sink = Sink()) {  // a copy: the sink may replace itself
     sink(kind, text, informative);
     return;

@@ -6,6 +6,7 @@
 
 #include "platform/gui/list/cached_scroll_bar_style.h"
 #include "platform/gui/list/cell_text_delegate.h"
+#include "platform/gui/paced_value_events.h"
 
 AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new CellTextDelegate(this));
@@ -13,6 +14,7 @@ AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   barStyle->setParent(this);  // the bars keep a pointer only
   verticalScrollBar()->setStyle(barStyle);
   horizontalScrollBar()->setStyle(barStyle);
+  verticalValueEvents_ = new PacedValueEvents(verticalScrollBar(), kValueEventsEvery);
 }
 
 // After rows appended at the end nothing needs laying out: every row already
@@ -69,8 +71,10 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  WidenVerticalRange(maximum);
-  verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  verticalValueEvents_->Quietly([&] {
+    WidenVerticalRange(maximum);
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  });
 }
 
 // Qt's own asks the model for more rows at the bottom (the model holds all it

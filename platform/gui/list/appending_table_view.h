@@ -34,6 +34,9 @@
 // | focus-frame margins, aligned as a line of the cell's width | cellsFollowAFontChange                   |
 
 #include <QTableView>
+#include <chrono>
+
+class PacedValueEvents;
 
 class AppendingTableView : public QTableView {
   Q_OBJECT
@@ -42,7 +45,8 @@ class AppendingTableView : public QTableView {
   explicit AppendingTableView(QWidget* parent);
 
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
-  // moves the view one row down.
+  // moves the view one row down. A screen reader hears of the bar's new value
+  // at most every kValueEventsEvery.
   void ScrollOneRowDown(int maximum);
 
   void doItemsLayout() override;
@@ -56,6 +60,9 @@ class AppendingTableView : public QTableView {
  private:
   void WidenVerticalRange(int maximum);
 
+  static constexpr std::chrono::milliseconds kValueEventsEvery{500};
+
+  PacedValueEvents* verticalValueEvents_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;
   bool otherChange_ = true;

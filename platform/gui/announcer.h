@@ -1,0 +1,42 @@
+#pragma once
+
+// Tells assistive technology (a screen reader) a short result that no focus
+// change conveys: a port opened, a line sent, a list cleared.
+//   - With Qt 6.8 and later: an announcement event, which Orca 46 and later
+//     speak whatever has the focus.
+//   - Before: a notification, an object only screen readers see, shows with
+//     the text as its name; Orca 43 speaks a notification as it shows.
+//     (Qt 6.4 tells of a changed name or description without the new text,
+//     which Orca 43 then cannot speak.)
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+// Announces `message` about `source` (the widget whose action it reports).
+void Announce(QWidget* source, const QString& message);
+
+// Announces the text of an error box that is opening, where Qt has
+// announcement events. Screen readers read a box as it opens; before Qt 6.8
+// that is all, so that the text is not heard twice.
+void AnnounceAlert(QWidget* source, const QString& message);
+
+// Announces a value that may change many times a second (the rows of a busy
+// list) at most once per `interval`: the first change starts the interval, and
+// when it ends the value as it is then is announced.
+class PacedAnnouncement : public QObject {
+ public:
+  PacedAnnouncement(QWidget* source, std::chrono::milliseconds interval, std::function<QString()> message);
+
+  // The value changed.
+  void Changed();
+
+ private:
+  QWidget* source_;
+  std::function<QString()> message_;
+  QTimer timer_;
+};

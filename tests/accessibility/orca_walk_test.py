@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Walks the console's window with the keyboard alone under Debian's Orca screen reader and checks
+what Orca speaks at each stop.
+
+Everything runs headless and private to the test: Xvfb, a session bus, the accessibility bus,
+openbox (so the new window is activated), speech-dispatcher with its dummy output module, and Orca
+writing its debug log, whose "SPEECH OUTPUT:" lines are what it would speak. The simulated adapter
+echoes every line the console sends, so a Send brings a received row.
+
+Usage: orca_walk_test.py CONSOLE SIMULATOR
+Prints the transcript of the walk (what was spoken at each stop) and fails on the first stop whose
+speech misses what a blind operator needs to hear there.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+
+# Generous bounds: a loaded CI machine may take seconds to start Orca or to answer a key.
+START_SECONDS = 90
+STOP_SECONDS = 20
+QUIET_SECONDS = 1.5
+
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'")
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+class Session:
+    """The headless desktop: every process started here, stopped in reverse order."""
+
+    def __init__(self, root):
+        self.root = root
+        self.processes = []
+        self.env = dict(os.environ)
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                     "QT_ACCESSIBILITY", "SESSION_MANAGER"):
+            self.env.pop(name, None)
+        runtime = os.path.join(root, "run")
+        os.mkdir(runtime, 0o700)
+        self.env.update(HOME=root, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(root, "config"),
+                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
+                        NO_AT_BRIDGE="0", GTK_MODULES="", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+    def start(self, argv, name, **kwargs):
+        log = open(os.path.join(self.root, name + ".log"), "w")
+        process = subprocess.Popen(argv, env=self.env, stdout=kwargs.pop("stdout", log), stderr=log,
+                                   start_new_session=True, **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def stop(self):
+        for name, process in reversed(self.processes):
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
+
+    def x_server(self):
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                   "xvfb", pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as displays:
+            number = displays.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def session_bus(self):
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], "dbus",
+                         stdout=subprocess.PIPE, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            fail("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def accessibility_bus(self):
+        launcher = shutil.which("at-spi-bus-launcher") or "/usr/libexec/at-spi-bus-launcher"
+        self.start([launcher, "--launch-immediately"], "at-spi-bus")
+        wait_until(lambda: self.bus_answers("org.a11y.Bus"), START_SECONDS, "the accessibility bus")
+
+    def bus_answers(self, name):
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                                env=self.env, capture_output=True, text=True)
+        return "boolean true" in result.stdout
+
+    def speech_server(self):
+        config = os.path.join(self.root, "config", "speech-dispatcher")
+        os.makedirs(config)
+        with open(os.path.join(config, "speechd.conf"), "w") as conf:
+            # No sound card here: the dummy module plays into ALSA's null device.
+            conf.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n'
+                       'AudioOutputMethod "alsa"\nAudioALSADevice "null"\n')
+        self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", config,
+                    "--log-dir", self.root, "--log-level", "4"], "speechd")
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
+        wait_until(lambda: os.path.exists(socket), START_SECONDS, "speech-dispatcher")
+
+    def window_manager(self):
+        self.start(["openbox", "--sm-disable"], "openbox")
+
+
+class Orca:
+    """Orca with its debug log. Orca writes the log through Python's buffered file, which would hold
+    back the last lines until more come; written to a terminal it is flushed line by line, so the
+    log goes to a pseudo-terminal, read here as it comes (and kept in orca-debug.out)."""
+
+    def __init__(self, session):
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        self.master, self.slave = master, slave
+        self.lock = threading.Lock()
+        self.log = []
+        self.read = 0
+        kept = open(os.path.join(session.root, "orca-debug.out"), "w")
+        threading.Thread(target=self.drain, args=(kept,), daemon=True).start()
+        prefs = os.path.join(session.root, "orca-prefs")
+        os.mkdir(prefs)
+        session.start(["orca", "--replace", "--user-prefs", prefs, "--debug-file", os.ttyname(slave)], "orca")
+        # Orca says "Screen reader on." once it listens.
+        wait_until(lambda: SPEECH.search(self.text()), START_SECONDS, "Orca to start")
+        self.read = len(self.text())
+
+    def drain(self, kept):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            text = chunk.decode(errors="replace")
+            kept.write(text)
+            kept.flush()
+            with self.lock:
+                self.log.append(text)
+
+    def text(self):
+        with self.lock:
+            joined = "".join(self.log)
+            self.log = [joined]
+            return joined
+
+    def speech_since_last(self):
+        text = self.text()
+        return text[self.read:], len(text)
+
+    def spoken(self, seconds=STOP_SECONDS, condition=lambda _: True):
+        """Waits until Orca said something that satisfies `condition` and then fell quiet; returns what
+        it said since the last call."""
+        deadline = time.monotonic() + seconds
+        utterances, last_change, seen = [], time.monotonic(), 0
+        while time.monotonic() < deadline:
+            new, _ = self.speech_since_last()
+            utterances = SPEECH.findall(new)
+            if len(utterances) != seen:
+                seen, last_change = len(utterances), time.monotonic()
+            elif utterances and condition(utterances) and time.monotonic() - last_change >= QUIET_SECONDS:
+                break
+            time.sleep(0.1)
+        self.read = self.speech_since_last()[1]
+        return utterances
+
+
+class Walk:
+    def __init__(self, session, orca):
+        self.session, self.orca = session, orca
+        self.failures = []
+
+    def keys(self, *keys):
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.session.env, check=True)
+            time.sleep(0.3)
+
+    def stop(self, title, keys, expect):
+        """Presses `keys`, records what Orca says and checks it: each pattern of `expect` must match
+        what was said (the utterances joined by spaces)."""
+        self.keys(*keys)
+        said = self.orca.spoken(condition=lambda spoken: all(re.search(e, " ".join(spoken)) for e in expect))
+        print("-- %s [%s]" % (title, " ".join(keys)))
+        for utterance in said:
+            print("   " + repr(utterance))
+        for pattern in expect:
+            if not re.search(pattern, " ".join(said)):
+                self.failures.append("%s: not said: %s" % (title, pattern))
+        sys.stdout.flush()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    console, simulator = (os.path.abspath(path) for path in sys.argv[1:])
+    root = tempfile.mkdtemp(prefix="orca-walk-")
+    session = Session(root)
+    try:
+        session.x_server()
+        session.session_bus()
+        session.accessibility_bus()
+        session.speech_server()
+        session.window_manager()
+        orca = Orca(session)
+
+        adapter = session.start([simulator, "--echo"], "simulator", stdout=subprocess.PIPE, text=True)
+        pty = adapter.stdout.readline().strip()
+        if not pty:
+            fail("the simulated adapter did not start")
+        session.env["UART_COM1"] = pty
+        session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        session.start([console], "console")
+        first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
+        print("-- the window appears")
+        for utterance in first:
+            print("   " + utterance)
+
+        walk = Walk(session, orca)
+        # The focus starts on Exit; Close COM is disabled, so Open COM, the five settings, then the ID field.
+        # A field is presented as its label, perhaps its role, then its whole value.
+        walk.stop("the ID field's value", ["Tab"] * 7, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"])
+        walk.stop("D0's value", ["Tab"] * 4, [r"D0\(H\)\W+(\w+\W+)?00\b"])
+        # D1 to D7, past the disabled Send, to the raw-text field.
+        walk.stop("the raw-text field's first focus", ["Tab"] * 8, [r"Raw text"])
+        # The check box, Clear, Exit, then Open COM.
+        walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open"])
+        # Open COM is disabled now: the focus went on to the first enabled control after it, the ID field.
+        walk.stop("Send pressed with Return", ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
+        walk.stop("Send pressed again", ["Return"], [r"Sent t7FF0"])
+        walk.stop("the list reached with F6", ["F6"], [r"Received CAN messages"])
+        walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"])
+        walk.stop("the next cell, with its header", ["Right"], [r"Mode"])
+        if walk.failures:
+            for failure in walk.failures:
+                print("FAIL: " + failure)
+            return 1
+        print("PASS")
+        return 0
+    finally:
+        session.stop()
+        if os.environ.get("ORCA_WALK_KEEP"):
+            print("logs kept in " + root)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,392 @@
+// The window as a screen reader and a keyboard user meet it, on the real
+// widgets: what Qt's accessibility interfaces answer and announce, F6 and
+// Shift+F6 between the panes, the list's keys, Return and Enter on buttons.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <vector>
+
+#include "app/received_list/received_list.h"
+#include "app/received_list/received_list_model.h"
+#include "tests/app/test_window.h"
+#include "tests/uart_recorder/uart_recorder.h"
+
+namespace {
+
+struct Heard {
+  QAccessible::Event type;
+  QObject* object;
+  QAccessible::Role role;
+  QString text;  // an announcement's message, a value change's value
+};
+
+// Every accessibility event the application sends while a recorder lives
+// (instead of to the platform's screen reader bridge).
+class EventRecorder {
+ public:
+  EventRecorder() {
+    instance = this;
+    QAccessible::installUpdateHandler(&Record);
+  }
+  ~EventRecorder() {
+    QAccessible::installUpdateHandler(nullptr);
+    instance = nullptr;
+  }
+  EventRecorder(const EventRecorder&) = delete;
+  EventRecorder& operator=(const EventRecorder&) = delete;
+
+  // What a screen reader is told to say of its own (announcements) so far, in order:
+  // announcement events where Qt has them, else notifications showing.
+  QStringList Announced() const {
+    QStringList said;
+    for (const Heard& event : events) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+      if (event.type == QAccessible::Announcement) said << event.text;
+#else
+      if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) said << event.text;
+#endif
+    }
+    return said;
+  }
+
+  std::vector<Heard> Of(QObject* object, QAccessible::Event type) const {
+    std::vector<Heard> found;
+    for (const Heard& event : events) {
+      if (event.object == object && event.type == type) found.push_back(event);
+    }
+    return found;
+  }
+
+  std::vector<Heard> events;
+
+ private:
+  static void Record(QAccessibleEvent* event) {
+    QAccessibleInterface* access = event->accessibleInterface();
+    Heard heard{event->type(), event->object(), access != nullptr ? access->role() : QAccessible::NoRole, {}};
+    if (event->type() == QAccessible::ValueChanged) {
+      heard.text = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    } else if (event->type() == QAccessible::ObjectShow && access != nullptr) {
+      heard.text = access->text(QAccessible::Name);
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement) {
+      heard.text = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    }
+#endif
+    instance->events.push_back(heard);
+  }
+
+  static EventRecorder* instance;
+};
+EventRecorder* EventRecorder::instance = nullptr;
+
+QLineEdit* LineEdit(const QString& name) { return Form1->findChild<QLineEdit*>(name); }
+QWidget* Control(const QString& name) { return Form1->findChild<QWidget*>(name); }
+
+void ShowActive() {
+  Form1->show();
+  Form1->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void AddRows(int count) {
+  for (int i = 0; i < count; ++i) AddReceivedRow(CanMessage{0, 0x7FF, 0, 0, {}});
+}
+
+QPoint CurrentCell() {
+  const QModelIndex current = Form1->ListView1->currentIndex();
+  return {current.column(), current.row()};
+}
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Events reach an update handler only while accessibility is active, which
+  // a screen reader's bridge switches on; the offscreen platform has none, so
+  // the tests switch it on as Qt's own accessibility tests do.
+  void initTestCase() {
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform != nullptr);
+    platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+  }
+
+  void init() {
+    uart_recorder::Reset();
+    QVERIFY(CreateTestWindow(dialogs));
+  }
+
+  void cleanup() { DestroyTestWindow(); }
+
+  // Qt's own line edit answers with an empty run at the asked offset, and
+  // Orca then drops the value's last character.
+  void lineEditAnswersOneRunOverItsText_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("identifier") << "Edit_MsgID" << "7FF";
+    QTest::newRow("data byte") << "Edit_D0" << "00";
+    QTest::newRow("one digit") << "Edit_MODE" << "0";
+    QTest::newRow("raw text") << "SendEdit" << "t7FF0";
+    QTest::newRow("empty") << "SendEdit" << "";
+  }
+  void lineEditAnswersOneRunOverItsText() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    LineEdit(field)->setText(text);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(LineEdit(field));
+    QVERIFY(access != nullptr && access->textInterface() != nullptr);
+    QAccessibleTextInterface* texts = access->textInterface();
+    QCOMPARE(access->text(QAccessible::Value), text);
+    QCOMPARE(texts->text(0, texts->characterCount()), text);
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      int start = -1;
+      int end = -1;
+      QCOMPARE(texts->attributes(offset, &start, &end), QString());
+      QCOMPARE(start, 0);
+      QCOMPARE(end, static_cast<int>(text.size()));
+    }
+  }
+
+  // Each character's box lies in the field, left to right, one after the other.
+  void lineEditCharactersLieInTheFieldInOrder() {
+    ShowActive();
+    QLineEdit* edit = LineEdit("SendEdit");
+    edit->setText("t12321122");
+    edit->setCursorPosition(3);
+    QAccessibleTextInterface* texts = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    const QRect field(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    int right = field.left();
+    for (int offset = 0; offset < edit->text().size(); ++offset) {
+      const QRect box = texts->characterRect(offset);
+      QVERIFY2(field.contains(box), qPrintable(QString("character %1").arg(offset)));
+      QVERIFY(qAbs(box.left() - right) <= 1 || offset == 0);
+      right = box.right() + 1;
+      QCOMPARE(texts->offsetAtPoint(box.center() + QPoint(1 - box.width() / 2, 0)), offset);
+    }
+    QCOMPARE(texts->characterRect(static_cast<int>(edit->text().size())), QRect());
+  }
+
+  // A caret move reported just before the focus makes Orca present an empty
+  // line instead of the field that gets the focus.
+  void emptyFieldTellsOnlyItsFocusOnFirstFocus() {
+    ShowActive();
+    Form1->CANCheckBox->setFocus(Qt::TabFocusReason);
+    const EventRecorder recorder;
+    QTest::keyClick(Form1->CANCheckBox, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Form1->SendEdit);
+    QVERIFY(!recorder.Of(Form1->SendEdit, QAccessible::Focus).empty());
+    QCOMPARE(recorder.Of(Form1->SendEdit, QAccessible::TextCaretMoved).size(), std::size_t{0});
+  }
+
+  void f6MovesBetweenThePanes_data() {
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Exit to the settings") << false << "Button_Exit" << false << "Button_OpenCOM";
+    QTest::newRow("settings to the message group") << false << "Combo_COMStop" << false << "Edit_MsgID";
+    QTest::newRow("message group to the list") << false << "Edit_D3" << false << "ListView1";
+    QTest::newRow("list to the settings") << false << "ListView1" << false << "Button_OpenCOM";
+    QTest::newRow("Clear to the settings") << false << "Button_Clear" << false << "Button_OpenCOM";
+    QTest::newRow("open port: to Close COM") << true << "Button_Exit" << false << "Button_CloseCOM";
+    QTest::newRow("back: Exit to the list") << false << "Button_Exit" << true << "ListView1";
+    QTest::newRow("back: list to the message group") << false << "ListView1" << true << "Edit_MsgID";
+    QTest::newRow("back: message group to the settings") << false << "SendEdit" << true << "Button_OpenCOM";
+    QTest::newRow("back: settings to the list") << false << "Button_OpenCOM" << true << "ListView1";
+  }
+  void f6MovesBetweenThePanes() {
+    QFETCH(bool, portOpen);
+    QFETCH(QString, from);
+    QFETCH(bool, back);
+    QFETCH(QString, to);
+    if (portOpen) Click(Form1->Button_OpenCOM);
+    ShowActive();
+    Control(from)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Control(from));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+  }
+
+  // Reached by F6, the list reads from its first cell; it stays out of the Tab chain.
+  void listReachedByF6HasACurrentCell() {
+    AddRows(3);
+    ShowActive();
+    Form1->Edit_MsgID->setFocus();
+    QTest::keyClick(Form1->Edit_MsgID, Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+    QCOMPARE(CurrentCell(), QPoint(0, 0));
+    QCOMPARE(Form1->ListView1->focusPolicy() & Qt::TabFocus, 0);
+  }
+
+  void listKeysMoveThroughRowsAndCells_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPoint>("from");  // column, row
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << QPoint(2, 4) << QPoint(2, 5);
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << QPoint(2, 4) << QPoint(2, 3);
+    QTest::newRow("Right") << int(Qt::Key_Right) << 0 << QPoint(2, 4) << QPoint(3, 4);
+    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << QPoint(2, 4) << QPoint(1, 4);
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0 << QPoint(2, 4) << QPoint(0, 4);
+    QTest::newRow("End") << int(Qt::Key_End) << 0 << QPoint(2, 4) << QPoint(12, 4);
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << QPoint(2, 4) << QPoint(0, 0);
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << QPoint(2, 4) << QPoint(12, 39);
+    QTest::newRow("Up at the top") << int(Qt::Key_Up) << 0 << QPoint(2, 0) << QPoint(2, 0);
+    QTest::newRow("Down at the bottom") << int(Qt::Key_Down) << 0 << QPoint(2, 39) << QPoint(2, 39);
+  }
+  void listKeysMoveThroughRowsAndCells() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    AddRows(40);
+    ShowActive();
+    QTableView* list = Form1->ListView1;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(from.y(), from.x()));
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentCell(), to);
+    // Ctrl moves the current cell alone, as everywhere in Qt's lists.
+    if (modifiers == 0) QVERIFY(list->selectionModel()->isRowSelected(to.y(), {}));
+  }
+
+  // A page is the rows the view shows: down and back up again.
+  void listPageKeysMoveAPage() {
+    AddRows(40);
+    ShowActive();
+    QTableView* list = Form1->ListView1;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 1));
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const int pageRow = CurrentCell().y();
+    QVERIFY2(pageRow > 1 && pageRow < 39, qPrintable(QString::number(pageRow)));
+    QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QCOMPARE(CurrentCell(), QPoint(1, 0));
+  }
+
+  void returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* button : {"Button_OpenCOM", "Button_CloseCOM", "Button_Send", "Button_Clear", "Button_Exit"}) {
+      QTest::newRow(qPrintable(QString(button) + " Return")) << button << int(Qt::Key_Return);
+      QTest::newRow(qPrintable(QString(button) + " Enter")) << button << int(Qt::Key_Enter);
+    }
+  }
+  void returnPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    auto* pushButton = Form1->findChild<QPushButton*>(button);
+    if (!pushButton->isEnabled()) Click(Form1->Button_OpenCOM);  // Close COM and Send need an open port
+    QVERIFY(pushButton->isEnabled());
+    ShowActive();
+    pushButton->setFocus();
+    QSignalSpy clicks(pushButton, &QPushButton::clicked);
+    QTest::keyClick(pushButton, Qt::Key(key));
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  // Other keys on a focused button do what they did: Space presses it, a letter does not.
+  void otherKeysOnAButtonAsBefore() {
+    ShowActive();
+    Form1->Button_Clear->setFocus();
+    QSignalSpy clicks(Form1->Button_Clear, &QPushButton::clicked);
+    QTest::keyClick(Form1->Button_Clear, Qt::Key_A);
+    QCOMPARE(clicks.count(), 0);
+    QTest::keyClick(Form1->Button_Clear, Qt::Key_Space);
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  void actionsAreAnnounced_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("Open COM") << "open" << "COM1 open";
+    QTest::newRow("Open COM on COM4") << "open COM4" << "COM4 open";
+    QTest::newRow("Close COM") << "close" << "COM1 closed";
+    QTest::newRow("Send a composed line") << "send" << "Sent t7FF0";
+    QTest::newRow("Send raw text") << "send raw" << "Sent hello";
+    QTest::newRow("Clear") << "clear" << "List cleared";
+  }
+  void actionsAreAnnounced() {
+    QFETCH(QString, action);
+    QFETCH(QString, announced);
+    ShowActive();
+    if (action == "open COM4") Form1->Combo_COMPort->setCurrentIndex(3);
+    if (action != "open" && action != "open COM4" && action != "clear") Click(Form1->Button_OpenCOM);
+    if (action == "send raw") {
+      Form1->CANCheckBox->setChecked(false);
+      Form1->SendEdit->setText("hello");
+    }
+    const EventRecorder recorder;
+    if (action.startsWith("open")) Click(Form1->Button_OpenCOM);
+    if (action == "close") Click(Form1->Button_CloseCOM);
+    if (action.startsWith("send")) Click(Form1->Button_Send);
+    if (action == "clear") Click(Form1->Button_Clear);
+    QCOMPARE(recorder.Announced(), QStringList{announced});
+  }
+
+  // A failed open announces nothing of its own: its error box says it.
+  void failedOpenAnnouncesOnlyItsBox() {
+    ShowActive();
+    uart_recorder::SetOpenResult(2);
+    const EventRecorder recorder;
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(recorder.Announced(), QStringList{dialogs.shown[0].text});
+#else
+    QCOMPARE(recorder.Announced(), QStringList{});  // the box itself is read as it opens
+#endif
+  }
+
+  // Rows pouring in are told by their number in the list, at most once a
+  // second, the last time with the number the list ends with.
+  void arrivingRowsAreAnnouncedPaced() {
+    ShowActive();
+    constexpr int kLines = 600;
+    for (int i = 0; i < kLines; ++i) uart_recorder::QueueReceived("t1230");
+    const EventRecorder recorder;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Click(Form1->Button_OpenCOM);
+    QTRY_COMPARE_WITH_TIMEOUT(uart_recorder::PendingReceived(), std::size_t{0}, 60000);
+    const QString last = QString("%1 rows").arg(kLines % (kReceivedRowCap + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Announced().isEmpty() && recorder.Announced().last() == last, 10000);
+    QStringList rows = recorder.Announced();
+    rows.removeAll("COM1 open");
+    QVERIFY2(rows.size() <= elapsed.elapsed() / 1000 + 1, qPrintable(rows.join(", ")));
+    QCOMPARE(Form1->ListView1->Rows()->rowCount(), kLines % (kReceivedRowCap + 1));
+  }
+
+  // One scroll step per row: the bar's value changes go to a screen reader
+  // at most twice a second, the last one with the value the bar ends at.
+  void scrollBarTellsItsValuePaced() {
+    ShowActive();
+    QScrollBar* bar = Form1->ListView1->verticalScrollBar();
+    const EventRecorder recorder;
+    AddRows(400);
+    QVERIFY(bar->value() > 300);
+    QCOMPARE(recorder.Of(bar, QAccessible::ValueChanged).size(), std::size_t{0});
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.Of(bar, QAccessible::ValueChanged).size(), std::size_t{1}, 5000);
+    QCOMPARE(recorder.Of(bar, QAccessible::ValueChanged)[0].text, QString::number(bar->value()));
+    QTest::qWait(700);
+    QCOMPARE(recorder.Of(bar, QAccessible::ValueChanged).size(), std::size_t{1});
+  }
+
+ private:
+  DialogRecorder dialogs;
+};
+
+CONSOLE_TEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
