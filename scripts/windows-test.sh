@@ -7,4 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh windows
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/windows --output-on-failure
-xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/wine/packed_console_run.py build/windows/can-adapter-console-*-win64.zip
+xvfb-run -a -s "-screen 0 1280x1024x24" python3 packaging/windows/packed_console_run.py build/windows/can-adapter-console-*-win64.zip
