@@ -18,14 +18,14 @@ if [ "$name" = release ]; then
     -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)")
 fi
 if [ "$name" = windows ]; then
-  scripts/setup.sh
+  scripts/setup.sh test
   qt=$(scripts/qt-windows.sh)
   set -- -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCONSOLE_MINGW_SHARED_RUNTIME=ON \
     -DCONSOLE_MINGW_EXTRA_ROOT="$qt" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@"
 fi
 log=$(mktemp)
-cmake -S . -B "build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${hardening[@]}" "$@" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
+cmake -S . -B "build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONSOLE_TESTS=ON "${hardening[@]}" "$@" > "$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
 rm -f "$log"
 targets=()
 for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done

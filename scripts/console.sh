@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the console and opens it on the simulated adapter.
 # COM1 is pointed at a pseudo-terminal whose far end echoes every frame the
-# console sends and reports two generated frames a second. Without a display the
-# console runs under Xvfb.
+# console sends and reports two generated frames a second once the port is open. It
+# installs only what the console needs (scripts/setup.sh console) and builds no tests.
+# Without a display the console runs under Xvfb.
 # Usage: scripts/console.sh [--stop-after SECONDS] [--screenshot FILE]
 #   --stop-after  stops the console after that many seconds (otherwise it runs until
 #                 its window is closed or Ctrl+C)
-#   --screenshot  saves a picture of the screen once the window is up
+#   --screenshot  once the window is up, clicks Open COM and saves a picture of the
+#                 screen when the first frames are listed (on X; Xvfb where there is none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
@@ -25,10 +27,13 @@ while [ $# -gt 0 ]; do
 done
 
 if [ -z "$inside_xvfb" ]; then
-  scripts/setup.sh
-  BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release
-  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "console: no display found; running under Xvfb (close with Ctrl+C)"
+  purposes=(console)
+  [ -z "$screenshot" ] || purposes+=(screenshot)
+  scripts/setup.sh "${purposes[@]}"
+  BUILD_TARGETS="can-adapter-console can-simulator" scripts/build.sh release -DCONSOLE_TESTS=OFF
+  # The screenshot's clicks and picture need X.
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || { [ -n "$screenshot" ] && [ -z "${DISPLAY:-}" ]; }; then
+    echo "console: no X display found; running under Xvfb (close with Ctrl+C)"
     exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-xvfb "${args[@]}"
   fi
 fi
@@ -52,23 +57,28 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
-echo "console: simulated adapter on $slave, reachable as COM1"
+echo "console: simulated adapter on $slave, reachable as COM1; press Open COM to see its frames"
 
 UART_COM1="$slave" "$bin/app/can-adapter-console" &
 console=$!
 
 # On an X display, report when the window is there (xwininfo cannot see native Wayland windows).
+window=
 if [ -n "${DISPLAY:-}" ]; then
   for _ in $(seq 200); do
-    xwininfo -name Form1 > /dev/null 2>&1 && { echo "console: window \"Form1\" is up"; break; }
+    window=$(xwininfo -name Form1 2>/dev/null | awk '/Window id:/ {print $4}' || true)
+    [ -n "$window" ] && { echo "console: window \"Form1\" is up"; break; }
     kill -0 "$console" 2>/dev/null || break
     sleep 0.1
   done
 fi
 if [ -n "$screenshot" ]; then
+  [ -n "$window" ] || { echo "console: the window did not come up" >&2; exit 1; }
   sleep 1  # let the first paint finish
+  xdotool mousemove --window "$window" 379 52 click 1  # Open COM, at its place in the window
+  sleep 2  # four frames at two a second
   import -window root "$screenshot"
-  echo "console: saved a screenshot in $screenshot"
+  echo "console: opened COM1 and saved a screenshot in $screenshot"
 fi
 
 if [ -n "$stop_after" ]; then

@@ -1,28 +1,55 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Safe to run again: when all
-# packages are present it changes nothing.
+# Installs the Debian packages the project needs for what is about to run. Safe to run again:
+# when all packages are present it changes nothing and needs no root.
+# Usage: scripts/setup.sh [PURPOSE...]          (default: test)
+#   console     build the console and the simulated adapter and show the window (scripts/console.sh);
+#               with Xvfb where there is no display
+#   package     build the Debian package (cpack -G DEB in a build without tests)
+#   screenshot  pictures of the screen and mouse clicks under X (console.sh --screenshot, screenshot.sh)
+#   test        everything: the test suite (scripts/test.sh, .ci/run), the Windows build, the package
+# Installing runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
+# One list per purpose; the test suite's holds the others' too.
+console_packages=(cmake g++ make dpkg-dev qt6-base-dev libgl-dev fonts-dejavu-core x11-utils)
+# Where no display is, the console runs under Xvfb.
+headless_packages=(xvfb xauth)
+# The Debian package (cpack -G DEB): dpkg-shlibdeps (dpkg-dev) computes its dependencies, file finds its programs.
+package_packages=(file)
+screenshot_packages=(imagemagick xdotool "${headless_packages[@]}")
+test_packages=(
+  "${console_packages[@]}" "${package_packages[@]}" "${screenshot_packages[@]}" pkg-config
   clang libclang-rt-dev
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  qt6-tools-dev qt6-tools-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core libxcb1-dev
+  libxcb1-dev
   python3-can python3-serial
   g++-mingw-w64-x86-64-posix googletest wine64
 )
-# Packages installed where the release has them. Qt's UiTools needs OpenGLWidgets: Debian 12 has
-# them in libqt6opengl6-dev, which qt6-tools-dev does not pull; Debian 13 has them in qt6-base-dev.
-where_available=(libqt6opengl6-dev)
 # The Windows build (scripts/build.sh windows): Qt for Windows from its source with
-# ninja, the NSIS installer, and xdotool to drive the packed console under wine.
-packages+=(ninja-build nsis xdotool)
-# The Debian package (cpack -G DEB): dpkg-shlibdeps computes its dependencies, file finds its programs.
-packages+=(dpkg-dev file)
+# ninja and the NSIS installer (xdotool, in the screenshot list, drives the packed console under wine).
+test_packages+=(ninja-build nsis)
 # The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel
 # with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules.
-packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
+test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
+# Packages the tests install where the release has them. Qt's UiTools needs OpenGLWidgets: Debian 12
+# has them in libqt6opengl6-dev, which qt6-tools-dev does not pull; Debian 13 has them in qt6-base-dev.
+test_where_available=(libqt6opengl6-dev)
+
+packages=()
+where_available=()
+[ $# -gt 0 ] || set -- test
+for purpose in "$@"; do
+  case $purpose in
+    console)
+      packages+=("${console_packages[@]}")
+      [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || packages+=("${headless_packages[@]}") ;;
+    package) packages+=("${console_packages[@]}" "${package_packages[@]}") ;;
+    screenshot) packages+=("${screenshot_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}"); where_available+=("${test_where_available[@]}") ;;
+    *) echo "usage: scripts/setup.sh [console|package|screenshot|test]..." >&2; exit 2 ;;
+  esac
+done
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # Whether the release has the package itself (not only a package that provides its name, as Debian
@@ -37,7 +64,7 @@ add_available() {
 
 missing=()
 for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
+  installed "$p" || [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
 done
 add_available
 
@@ -46,10 +73,19 @@ if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || {
+    echo "setup: these packages are missing: ${missing[*]}" >&2
+    echo "setup: installing them needs root: run this as root, or install sudo" >&2
+    exit 1
+  }
+  as_root=(sudo)
+fi
+# Waits for another apt or dpkg (an unattended upgrade, say) rather than failing on its lock.
+apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 echo "setup: installing ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
+apt_get update
 missing=()
 add_available  # now by the release's current lists
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}" "${missing[@]}"
+apt_get install -y --no-install-recommends "${packages[@]}" "${missing[@]}"

@@ -8,7 +8,7 @@
 # Ends with CTest's summary of the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
