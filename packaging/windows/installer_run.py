@@ -2,7 +2,8 @@
 """The installer under wine, as Windows users meet it: install, run, uninstall, nothing left.
 
 Each run in a fresh prefix (wine_console.py: COM1 on a pseudo-terminal,
-Windows 10, wine's menu builder off):
+Windows 10, wine's menu builder off) with a home folder of its own, which must
+stay without files (no menu entry or file type leaks into the user's home):
   1. for the current user through the installer's pages, clicked through with
      the mouse (a screenshot of each page is kept in OUT), the Finish page's
      "Run CAN Adapter Console" box starting the console;
@@ -133,7 +134,9 @@ def wait_for_uninstaller(prefix):
 
 
 def install_run_uninstall(work, installer, mode, out):
-    prefix = WinePrefix(os.path.join(work, mode.strip("/").lower() + ("-pages" if out else "")), "/usr/bin/wine")
+    name = mode.strip("/").lower() + ("-pages" if out else "")
+    home = os.path.join(work, name + "-home")
+    prefix = WinePrefix(os.path.join(work, name), "/usr/bin/wine", home)
     try:
         before = files_of(prefix)
         root = "HKLM" if mode == "/AllUsers" else "HKCU"
@@ -181,7 +184,11 @@ def install_run_uninstall(work, installer, mode, out):
         prefix.settle()
         if uninstaller_leftovers(prefix):
             fail("after a restart the uninstaller's copy is still there: " + ", ".join(uninstaller_leftovers(prefix)))
-        say(mode + ": the uninstall right after Exit left no file, no registry entry, and nothing after a restart")
+        leaked = [os.path.join(r, n) for r, _, names in os.walk(home) for n in names]
+        if leaked:
+            fail("wine wrote into the user's home: " + ", ".join(leaked[:8]))
+        say(mode + ": the uninstall right after Exit left no file, no registry entry, and nothing after a restart;"
+            " nothing was written into the user's home")
     finally:
         prefix.kill()
 

@@ -62,7 +62,7 @@ def read_until(master, end, seconds):
 class WinePrefix:
     """A wine prefix of its own in `directory`, with COM1 on a pty (`master` is its far end)."""
 
-    def __init__(self, directory, wine="/usr/lib/wine/wine64"):
+    def __init__(self, directory, wine="/usr/lib/wine/wine64", home=None):
         self.wine = wine
         # Debian keeps wineserver beside the loaders in /usr/lib/wine, off PATH.
         self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
@@ -70,6 +70,10 @@ class WinePrefix:
         self.env = dict(os.environ, WINEPREFIX=directory, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.env.pop("QT_QPA_PLATFORM", None)
+        if home:  # where wine would write the user's menu entries and file types
+            os.makedirs(home, exist_ok=True)
+            self.env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                            XDG_CONFIG_HOME=os.path.join(home, ".config"))
         if self.quiet("wineboot", "-i") != 0:
             fail("wineboot")
         self.settle()
