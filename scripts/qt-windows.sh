@@ -5,6 +5,8 @@
 # per machine and kept in a cache outside the clone, keyed by the Qt version
 # and a hash of this recipe; later calls only print where it is.
 # Usage: scripts/qt-windows.sh    prints the Qt prefix on stdout, progress on stderr
+#        scripts/qt-windows.sh --options    prints the configure options on one line
+#        (the Windows package's notices quote them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,6 +32,10 @@ configure_args=(
   -DFEATURE_testlib=ON
 )
 for f in "${features_off[@]}"; do configure_args+=("-DFEATURE_$f=OFF"); done
+if [ "${1:-}" = --options ]; then
+  echo "${configure_args[*]}" >&3
+  exit 0
+fi
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 recipe_hash=$( (printf '%s\n' "${configure_args[@]}"; cat cmake/mingw-w64-x86_64.cmake) | sha256sum | cut -c1-12)

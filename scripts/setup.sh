@@ -29,6 +29,9 @@ test_packages=(
 # The Windows build (scripts/build.sh windows): Qt for Windows from its source with
 # ninja and the NSIS installer (xdotool, in the screenshot list, drives the packed console under wine).
 test_packages+=(ninja-build nsis)
+# The installer under wine (packaging/windows/installer_run.py): NSIS's stub is a 32-bit program,
+# which needs wine's 32-bit side from the i386 architecture.
+test_packages+=(wine32:i386)
 # The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel
 # with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules.
 test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
@@ -90,6 +93,10 @@ fi
 # Waits for another apt or dpkg (an unattended upgrade, say) rather than failing on its lock.
 apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 echo "setup: installing ${missing[*]}"
+# Packages of the i386 architecture need it added first (once: dpkg keeps it).
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 apt_get update
 missing=()
 add_available  # now by the release's current lists

@@ -1,7 +1,9 @@
 #include "platform/gui/form.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -10,6 +12,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/combo_box.h"
 #include "platform/gui/form_description.h"
+#include "platform/gui/form_font.h"
 #include "platform/gui/form_reader.h"
 #include "platform/gui/screen_placement.h"
 
@@ -30,6 +33,12 @@ void ApplyColumnWidths(QTableView* view) {
   }
 }
 
+qreal DevicePixelRatioAt(QPoint position) {
+  const QScreen* screen = QGuiApplication::screenAt(position);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 }  // namespace
 
 TForm::TForm(TApplication* Owner, const QString& resourceName)
@@ -48,13 +57,14 @@ void TForm::Close() { close(); }
 
 void TForm::AdoptWindowSettings() {
   setWindowTitle(client_->windowTitle());
+  const QPoint stored = client_->property("screenPosition").toPoint();
   QFont font = client_->font();
   const int pixelSize = client_->property("fontPixelSize").toInt();
   if (pixelSize > 0) font.setPixelSize(pixelSize);
+  font = DrawableFont(font, DevicePixelRatioAt(stored));
   setFont(font);
   client_->setFont(font);
   outerSize_ = client_->size();
-  const QPoint stored = client_->property("screenPosition").toPoint();
   move(PlaceWithin(AvailableAreaAt(stored), stored, outerSize_));
   resize(outerSize_);
 }
