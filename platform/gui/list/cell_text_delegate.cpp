@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace {
@@ -25,15 +26,14 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (!text.isEmpty()) {
     const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
     const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
-    // Laid out as Qt's own item delegate lays out the line: as wide as the
-    // cell's text area, aligned within it, then placed vertically.
+    // Placed as Qt's own item delegate places the lines: from the left of the
+    // text area, aligned vertically by their rounded bounding size.
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QStaticText& shaped = ShapedText(text, option.font, area.width(), alignment);
-    const QSize lineSize(area.width(), qRound(shaped.size().height()));
-    const QRect placed = QStyle::alignedRect(option.direction, alignment, lineSize, area);
+    const QTextLayout& laidOut = LaidOutText(text, option.font, area.width(), alignment, option.direction);
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
+                                             laidOut.boundingRect().size().toSize(), area);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setFont(option.font);
-    painter->drawStaticText(placed.topLeft(), shaped);
+    laidOut.draw(painter, QPointF(area.x(), placed.top()));
   }
 
   if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
@@ -45,21 +45,30 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 }
 
-const QStaticText& CellTextDelegate::ShapedText(const QString& text, const QFont& font, int width,
-                                                Qt::Alignment alignment) const {
-  if (font != shapedFont_) {
-    shaped_.clear();
-    shapedFont_ = font;
+const QTextLayout& CellTextDelegate::LaidOutText(const QString& text, const QFont& font, int width,
+                                                 Qt::Alignment alignment, Qt::LayoutDirection direction) const {
+  if (font != laidOutFont_) {
+    laidOut_.clear();
+    laidOutFont_ = font;
   }
-  const CellKey key{text, width, alignment.toInt()};
-  if (const QStaticText* cached = shaped_.object(key)) return *cached;
-  auto* shaped = new QStaticText(text);
-  shaped->setTextFormat(Qt::PlainText);
-  shaped->setTextWidth(width);
-  QTextOption layout(alignment & Qt::AlignHorizontal_Mask);
+  const CellKey key{text, width, alignment.toInt(), direction};
+  if (const QTextLayout* cached = laidOut_.object(key)) return *cached;
+  // Laid out as Qt's own item delegate lays out a cell's text: each line as
+  // wide as the text area, aligned within it, one under the other.
+  auto* laidOut = new QTextLayout(text, font);
+  QTextOption layout(QStyle::visualAlignment(direction, alignment));
   layout.setWrapMode(QTextOption::ManualWrap);
-  shaped->setTextOption(layout);
-  shaped->prepare(QTransform(), font);
-  shaped_.insert(key, shaped);  // owns it; evicts the least recently drawn text, never this one
-  return *shaped;
+  layout.setTextDirection(direction);
+  laidOut->setTextOption(layout);
+  laidOut->setCacheEnabled(true);  // keeps the shaped glyphs for every later draw
+  laidOut->beginLayout();
+  qreal height = 0;
+  for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  laidOut->endLayout();
+  laidOut_.insert(key, laidOut);  // owns it; evicts the least recently drawn text, never this one
+  return *laidOut;
 }

@@ -2,15 +2,16 @@
 
 // Draws a cell as the item view's own delegate does for plain text (selection
 // background, text aligned within the style's margins, focus frame), but from
-// a QStaticText kept for the text, so that a text is shaped once rather than
-// on every repaint. The shaped texts are kept for the kCachedTexts texts drawn
-// most recently, which bounds the memory they take however many distinct texts
-// pass by; a list whose texts repeat finds nearly every cell's text shaped.
+// a QTextLayout kept for the text, so that a text is shaped once rather than
+// on every repaint, and drawn through the same calls, so that every font engine
+// draws it to the same pixels. The layouts are kept for the kCachedTexts texts
+// drawn most recently, which bounds the memory they take however many distinct
+// texts pass by; a list whose texts repeat finds nearly every cell's text shaped.
 
 #include <QCache>
 #include <QFont>
-#include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 class CellTextDelegate : public QStyledItemDelegate {
  public:
@@ -24,16 +25,18 @@ class CellTextDelegate : public QStyledItemDelegate {
     QString text;
     int width = 0;
     Qt::Alignment::Int alignment = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     bool operator==(const CellKey&) const = default;
     friend size_t qHash(const CellKey& key, size_t seed) {
-      return qHashMulti(seed, key.text, key.width, key.alignment);
+      return qHashMulti(seed, key.text, key.width, key.alignment, key.direction);
     }
   };
 
-  // `text` shaped in `font`, laid out `width` wide with `alignment`.
-  const QStaticText& ShapedText(const QString& text, const QFont& font, int width, Qt::Alignment alignment) const;
+  // `text` shaped in `font`, laid out `width` wide with `alignment` in `direction`.
+  const QTextLayout& LaidOutText(const QString& text, const QFont& font, int width, Qt::Alignment alignment,
+                                 Qt::LayoutDirection direction) const;
 
-  // The texts shaped in `shapedFont_`; a cell drawn in another font empties it.
-  mutable QCache<CellKey, QStaticText> shaped_{kCachedTexts};
-  mutable QFont shapedFont_;
+  // The texts laid out in `laidOutFont_`; a cell drawn in another font empties it.
+  mutable QCache<CellKey, QTextLayout> laidOut_{kCachedTexts};
+  mutable QFont laidOutFont_;
 };
