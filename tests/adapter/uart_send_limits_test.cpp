@@ -34,6 +34,7 @@ struct QueueEdge {
   std::vector<std::string> taken;     // written while stalled, each answered UART_OK
   std::optional<std::string> refused; // then this one, answered UART_ERR_QUEUE_FULL
   bool resumeDuringClose;             // the adapter reads again only once close has begun
+  bool refusedWhileALineIsInHand = false;  // the refusal comes once the writer has taken a line
 };
 
 void PrintTo(const QueueEdge& edge, std::ostream* out) { *out << edge.name; }
@@ -45,6 +46,7 @@ constexpr std::size_t kFillingText = UART_MAX_QUEUED_BYTES - (kOpenCr + 2) - 1;
 const QueueEdge kEdges[] = {
     {"LineLimit", ShortLines(UART_MAX_QUEUED_LINES), "LNEXT", false},
     {"ByteLimit", {"a", std::string(kFillingText, 'b')}, "", false},  // a line of one byte more: its CR
+    {"ByteLimitWithALineInHand", {"a", std::string(kFillingText, 'b')}, "", false, true},
     {"AdapterResumesWithinClose", ShortLines(50), std::nullopt, true},
 };
 
@@ -65,6 +67,11 @@ TEST_P(UartSendLimits, TakesUpToTheLimitRefusesBeyondItAndDeliversWhatItTook) {
   const QueueEdge& edge = GetParam();
   for (std::size_t i = 0; i < edge.taken.size(); ++i) {
     ASSERT_EQ(UartWrite(kPort, edge.taken[i].c_str(), 0), UART_OK) << "line " << i;
+  }
+  if (edge.refusedWhileALineIsInHand) {
+    // Time for the writer to take the first line and stall on it: the line it
+    // holds still counts against the limit until it has left.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (edge.refused) {
     EXPECT_EQ(UartWrite(kPort, edge.refused->c_str(), 0), UART_ERR_QUEUE_FULL);
