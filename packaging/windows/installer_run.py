@@ -28,11 +28,14 @@ import sys
 import tempfile
 import time
 
-from wine_console import WinePrefix, expect_exit_code_0, fail, operate_until_exit, run_main, wait_for, window_origin
+from wine_console import (WinePrefix, expect_exit_code_0, fail, operate_until_exit, run_main, wait_for, window_geometry,
+                          window_origin)
 
 NAME = "CAN Adapter Console"
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + NAME
-NEXT_BUTTON = (360, 311)  # in the installer's window: Next, I Agree, Install and Finish
+# Next, I Agree, Install and Finish, as a share of the installer window's width and height: the
+# window's size follows its dialog font's (497 x 333 with wine's Tahoma).
+NEXT_BUTTON = (360 / 497, 311 / 333)
 PAGES = ["welcome", "licence", "users", "folder", "finish"]
 
 
@@ -88,19 +91,19 @@ def split_command(command):
 
 def click_through_pages(prefix, installer, out):
     prefix.start(installer, "/CurrentUser")
-    origin = wait_for(lambda: window_origin(NAME + " Setup"), 60, "installer window")
+    x, y, width, height = wait_for(lambda: window_geometry(NAME + " Setup"), 60, "installer window")
+    next_button = (x + round(NEXT_BUTTON[0] * width), y + round(NEXT_BUTTON[1] * height))
     shots = []
     for page in PAGES:
         if page == "finish":  # once the files are in: the installing page moves on by itself
             wait_for(lambda: registry_value(prefix, "HKCU", "InstallLocation"), 60, "installation")
         time.sleep(1.5)
         shot = os.path.join(out, "installer-%d-%s.png" % (len(shots) + 1, page))
-        subprocess.run(["import", "-window", "root", "-crop", "497x333+%d+%d" % origin, shot], check=True)
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), shot], check=True)
         if shots and open(shot, "rb").read() == open(shots[-1], "rb").read():
             fail("the installer showed no new page after " + os.path.basename(shots[-1]))
         shots.append(shot)
-        subprocess.run(["xdotool", "mousemove", str(origin[0] + NEXT_BUTTON[0]), str(origin[1] + NEXT_BUTTON[1]),
-                        "click", "1"], check=True)
+        subprocess.run(["xdotool", "mousemove", str(next_button[0]), str(next_button[1]), "click", "1"], check=True)
     say("pages " + ", ".join(PAGES) + " (screenshots in " + out + "); Finish ran the console")
 
 
@@ -136,7 +139,8 @@ def wait_for_uninstaller(prefix):
 def install_run_uninstall(work, installer, mode, out):
     name = mode.strip("/").lower() + ("-pages" if out else "")
     home = os.path.join(work, name + "-home")
-    prefix = WinePrefix(os.path.join(work, name), "/usr/bin/wine", home)
+    # wine32's loader (Debian keeps it off PATH): NSIS's stub is a 32-bit program.
+    prefix = WinePrefix(os.path.join(work, name), "/usr/lib/wine/wine", home)
     try:
         before = files_of(prefix)
         root = "HKLM" if mode == "/AllUsers" else "HKCU"

@@ -111,15 +111,21 @@ class WinePrefix:
         return os.path.join(self.path, "drive_c", *windows_path[3:].split("\\"))
 
 
-def window_origin(name):
+def window_geometry(name):
+    """(x, y, width, height) of the shown window titled `name`, None while there is none."""
     found = subprocess.run(["xdotool", "search", "--name", "^" + name + "$"], capture_output=True, text=True)
     for window in found.stdout.split():
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
                                   capture_output=True, text=True).stdout
         values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
         if int(values.get("WIDTH", "0")) > 100:
-            return int(values["X"]), int(values["Y"])
+            return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
     return None
+
+
+def window_origin(name):
+    geometry = window_geometry(name)
+    return geometry[:2] if geometry else None
 
 
 def click(origin, point):
