@@ -12,6 +12,7 @@ Prints the transcript of the walk (what was spoken at each stop) and fails on th
 speech misses what a blind operator needs to hear there.
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -211,12 +212,11 @@ class Walk:
         sys.stdout.flush()
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    console, simulator = (os.path.abspath(path) for path in sys.argv[1:])
-    root = tempfile.mkdtemp(prefix="orca-walk-")
+@contextlib.contextmanager
+def desktop(prefix):
+    """The headless desktop with Orca listening, in a folder of its own (kept with ORCA_WALK_KEEP set);
+    yields the session and Orca, and stops every process on leaving."""
+    root = tempfile.mkdtemp(prefix=prefix)
     session = Session(root)
     try:
         session.x_server()
@@ -224,19 +224,38 @@ def main():
         session.accessibility_bus()
         session.speech_server()
         session.window_manager()
-        orca = Orca(session)
+        yield session, Orca(session)
+    finally:
+        session.stop()
+        if os.environ.get("ORCA_WALK_KEEP"):
+            print("logs kept in " + root)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
 
+
+def start_console(session, orca, console, port):
+    """Starts the console with COM1 on `port` (its stdout and stderr in console.log) and prints what
+    Orca says as its window appears."""
+    session.env["UART_COM1"] = port
+    session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    session.start([console], "console")
+    first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
+    print("-- the window appears")
+    for utterance in first:
+        print("   " + utterance)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    console, simulator = (os.path.abspath(path) for path in sys.argv[1:])
+    with desktop("orca-walk-") as (session, orca):
         adapter = session.start([simulator, "--echo"], "simulator", stdout=subprocess.PIPE, text=True)
         pty = adapter.stdout.readline().strip()
         if not pty:
             fail("the simulated adapter did not start")
-        session.env["UART_COM1"] = pty
-        session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        session.start([console], "console")
-        first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
-        print("-- the window appears")
-        for utterance in first:
-            print("   " + utterance)
+        start_console(session, orca, console, pty)
 
         walk = Walk(session, orca)
         # The focus starts on Exit; Close COM is disabled, so Open COM, the five settings, then the ID field.
@@ -259,12 +278,6 @@ def main():
             return 1
         print("PASS")
         return 0
-    finally:
-        session.stop()
-        if os.environ.get("ORCA_WALK_KEEP"):
-            print("logs kept in " + root)
-        else:
-            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
