@@ -275,9 +275,9 @@ def main():
         errors = bench.key_event_errors() - setup_errors
 
     print_latencies(idle, "no traffic (reference)")
-    median, worst = print_latencies(bursts, "during a burst of %d frames" % args.frames)
-    print_goal("key to speech during a burst, median", median, LATENCY_GOAL_MS)
-    print_goal("key to speech during a burst, max", worst, LATENCY_GOAL_MS)
+    # Orca's own answer (reading the row aloud) takes about half a second without traffic too:
+    # the goal is what a burst adds to it.
+    print_latencies(bursts, "during a burst of %d frames" % args.frames)
     hold_ups = [(b.spoken if b.spoken is not None else ANSWER_SECONDS) - i.spoken
                 for i, b in zip(idle, bursts) if i.spoken is not None]
     if len(hold_ups) < len(bursts):
