@@ -1,5 +1,6 @@
 #include "platform/gui/list/cell_text_delegate.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -29,11 +30,11 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // Placed as Qt's own item delegate places the lines: from the left of the
     // text area, aligned vertically by their rounded bounding size.
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QTextLayout& laidOut = LaidOutText(text, option.font, area.width(), alignment, option.direction);
+    const LaidOut& laidOut = LaidOutText(text, option.font, area.width(), alignment, option.direction);
     const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
-                                             laidOut.boundingRect().size().toSize(), area);
+                                             laidOut.size, area);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    laidOut.draw(painter, QPointF(area.x(), placed.top()));
+    for (const QGlyphRun& run : laidOut.runs) painter->drawGlyphRun(QPointF(area.x(), placed.top()), run);
   }
 
   if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
@@ -45,30 +46,31 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 }
 
-const QTextLayout& CellTextDelegate::LaidOutText(const QString& text, const QFont& font, int width,
-                                                 Qt::Alignment alignment, Qt::LayoutDirection direction) const {
+const CellTextDelegate::LaidOut& CellTextDelegate::LaidOutText(const QString& text, const QFont& font, int width,
+                                                               Qt::Alignment alignment,
+                                                               Qt::LayoutDirection direction) const {
   if (font != laidOutFont_) {
     laidOut_.clear();
     laidOutFont_ = font;
   }
   const CellKey key{text, width, alignment.toInt(), direction};
-  if (const QTextLayout* cached = laidOut_.object(key)) return *cached;
+  if (const LaidOut* cached = laidOut_.object(key)) return *cached;
   // Laid out as Qt's own item delegate lays out a cell's text: each line as
   // wide as the text area, aligned within it, one under the other.
-  auto* laidOut = new QTextLayout(text, font);
-  QTextOption layout(QStyle::visualAlignment(direction, alignment));
-  layout.setWrapMode(QTextOption::ManualWrap);
-  layout.setTextDirection(direction);
-  laidOut->setTextOption(layout);
-  laidOut->setCacheEnabled(true);  // keeps the shaped glyphs for every later draw
-  laidOut->beginLayout();
+  QTextLayout layout(text, font);
+  QTextOption textOption(QStyle::visualAlignment(direction, alignment));
+  textOption.setWrapMode(QTextOption::ManualWrap);
+  textOption.setTextDirection(direction);
+  layout.setTextOption(textOption);
+  layout.beginLayout();
   qreal height = 0;
-  for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
     line.setPosition(QPointF(0, height));
     height += line.height();
   }
-  laidOut->endLayout();
+  layout.endLayout();
+  auto* laidOut = new LaidOut{layout.glyphRuns(), layout.boundingRect().size().toSize()};
   laidOut_.insert(key, laidOut);  // owns it; evicts the least recently drawn text, never this one
   return *laidOut;
 }

@@ -2,16 +2,19 @@
 
 // Draws a cell as the item view's own delegate does for plain text (selection
 // background, text aligned within the style's margins, focus frame), but from
-// a QTextLayout kept for the text, so that a text is shaped once rather than
-// on every repaint, and drawn through the same calls, so that every font engine
-// draws it to the same pixels. The layouts are kept for the kCachedTexts texts
-// drawn most recently, which bounds the memory they take however many distinct
-// texts pass by; a list whose texts repeat finds nearly every cell's text shaped.
+// the glyph runs of the text laid out as Qt's delegate lays it out (a
+// QTextLayout), kept for the text, so that a text is shaped once rather than on
+// every repaint. (A QStaticText draws other pixels through DirectWrite.) The
+// runs are kept for the kCachedTexts texts drawn most recently, which bounds the
+// memory they take however many distinct texts pass by; a list whose texts
+// repeat finds nearly every cell's text shaped.
 
 #include <QCache>
 #include <QFont>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
+#include <QGlyphRun>
+#include <QList>
+#include <QSize>
 
 class CellTextDelegate : public QStyledItemDelegate {
  public:
@@ -32,11 +35,17 @@ class CellTextDelegate : public QStyledItemDelegate {
     }
   };
 
+  // A text's glyphs as laid out, and the size of its lines' bounding box.
+  struct LaidOut {
+    QList<QGlyphRun> runs;
+    QSize size;
+  };
+
   // `text` shaped in `font`, laid out `width` wide with `alignment` in `direction`.
-  const QTextLayout& LaidOutText(const QString& text, const QFont& font, int width, Qt::Alignment alignment,
+  const LaidOut& LaidOutText(const QString& text, const QFont& font, int width, Qt::Alignment alignment,
                                  Qt::LayoutDirection direction) const;
 
   // The texts laid out in `laidOutFont_`; a cell drawn in another font empties it.
-  mutable QCache<CellKey, QTextLayout> laidOut_{kCachedTexts};
+  mutable QCache<CellKey, LaidOut> laidOut_{kCachedTexts};
   mutable QFont laidOutFont_;
 };
