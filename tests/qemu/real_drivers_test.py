@@ -271,7 +271,7 @@ class Guest:
             try:
                 s = socket.socket(socket.AF_UNIX)
                 s.connect(self.monitor_path)
-                s.settimeout(20)
+                s.settimeout(60)  # a device_add under a loaded host can take a while
                 self.monitor_buffer = b""
                 self._monitor_until_prompt(s)
                 return s

@@ -111,6 +111,20 @@ QImage DrawnByQtsDelegate(QAbstractItemView* list) {
   return drawn;
 }
 
+// Whether the list's viewport draws as Qt's own delegate draws it. Where not,
+// both pictures are kept in the working directory (ours-<what>.png and
+// qts-<what>.png) to show where they differ.
+bool DrawsAsQtsDelegate(QAbstractItemView* list, const QString& what) {
+  const QImage ours = DrawnAfresh(list->viewport());
+  const QImage qts = DrawnByQtsDelegate(list);
+  if (ours == qts) return true;
+  QString name = what;
+  name.replace(' ', '-');
+  ours.save("ours-" + name + ".png");
+  qts.save("qts-" + name + ".png");
+  return false;
+}
+
 // A scroll bar as the application's style draws it, over the background it stands on.
 QImage DrawnByTheStyle(QScrollBar* bar) {
   QStyle* ours = bar->style();
@@ -453,7 +467,8 @@ class TestReceivedList : public QObject {
       AddReceivedRow(NumberedMessage(id));
       if (id % 97 != 0) continue;
       list->selectRow(RowCount() - 1);
-      QVERIFY2(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list), qPrintable(QString("identifier %1").arg(id)));
+      const QString at = QString("identifier %1").arg(id);
+      QVERIFY2(DrawsAsQtsDelegate(list, at), qPrintable(at));
       ++compared;
     }
     QVERIFY(compared > 100);
@@ -472,7 +487,7 @@ class TestReceivedList : public QObject {
     TReceivedListView* list = Form1->ListView1;
     for (std::uint32_t n = 0; n < 4; ++n) AddReceivedRow(NumberedMessage(n));
     QCoreApplication::processEvents();
-    QVERIFY(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list));
+    QVERIFY(DrawsAsQtsDelegate(list, "before the font change"));
     QFont font = list->font();
     if (font.pixelSize() > 0) {
       font.setPixelSize(font.pixelSize() + sizeChange);
@@ -482,7 +497,7 @@ class TestReceivedList : public QObject {
     list->setFont(font);
     AddReceivedRow(NumberedMessage(0));  // a text already shaped in the old font
     QCoreApplication::processEvents();
-    QVERIFY(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list));
+    QVERIFY(DrawsAsQtsDelegate(list, "after the font change"));
     QCOMPARE(OnScreen(list->viewport()), DrawnAfresh(list->viewport()));
   }
 
@@ -499,7 +514,7 @@ class TestReceivedList : public QObject {
       AddReceivedRow(NumberedMessage(7));
       QCoreApplication::processEvents();
       const QString at = enabled ? "enabled again" : "disabled";
-      QVERIFY2(DrawnAfresh(list->viewport()) == DrawnByQtsDelegate(list), qPrintable(at));
+      QVERIFY2(DrawsAsQtsDelegate(list, at), qPrintable(at));
       QVERIFY2(OnScreen(list->viewport()) == DrawnAfresh(list->viewport()), qPrintable(at));
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
         QVERIFY2(bar->isVisible(), qPrintable(at));
