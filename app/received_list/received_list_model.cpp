@@ -12,9 +12,12 @@ int TReceivedListModel::columnCount(const QModelIndex& parent) const {
 QVariant TReceivedListModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
   switch (role) {
+    case kCellTextRole:
     case Qt::DisplayRole: {
       const Row& row = rows_[static_cast<std::size_t>(index.row())];
-      return QString::fromStdString(ReceivedCellText(row.number, row.message, index.column()));
+      const std::string text = ReceivedCellText(row.number, row.message, index.column());
+      if (role == Qt::DisplayRole && text == kBlankCellText) return QString();
+      return QString::fromStdString(text);
     }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[static_cast<std::size_t>(index.column())].alignment.toInt());

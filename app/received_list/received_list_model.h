@@ -20,6 +20,11 @@ class TReceivedListModel : public QAbstractTableModel {
  public:
   // Room for the cap's rows and the row that empties the list.
   static constexpr int kMaxRows = kReceivedRowCap + 1;
+  // A cell's text as the row holds it, a blank cell's one space included. Its
+  // display text (Qt::DisplayRole) is the same but for a blank cell, which has
+  // none: Qt gives the display text to screen readers as the cell's name, and
+  // they would say "space" for it; drawn, one space and none look the same.
+  static constexpr int kCellTextRole = Qt::UserRole;
 
   struct Column {
     QString header;

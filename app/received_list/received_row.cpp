@@ -30,7 +30,7 @@ std::string ReceivedCellText(int number, const CanMessage& message, int column) 
     default: {
       const int i = column - kFirstDataColumn;
       const bool shown = i < message.DLC && message.RTR == 0;
-      return shown ? Format("%02X", static_cast<unsigned>(message.Data[i])) : " ";
+      return shown ? Format("%02X", static_cast<unsigned>(message.Data[i])) : kBlankCellText;
     }
   }
 }

@@ -198,9 +198,10 @@ class Walk:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.session.env, check=True)
             time.sleep(0.3)
 
-    def stop(self, title, keys, expect):
+    def stop(self, title, keys, expect, unsaid=()):
         """Presses `keys`, records what Orca says and checks it: each pattern of `expect` must match
-        what was said (the utterances joined by spaces)."""
+        what was said (the utterances joined by spaces), and no utterance may be one `unsaid` matches
+        whole."""
         self.keys(*keys)
         said = self.orca.spoken(condition=lambda spoken: all(re.search(e, " ".join(spoken)) for e in expect))
         print("-- %s [%s]" % (title, " ".join(keys)))
@@ -209,6 +210,9 @@ class Walk:
         for pattern in expect:
             if not re.search(pattern, " ".join(said)):
                 self.failures.append("%s: not said: %s" % (title, pattern))
+        for pattern in unsaid:
+            if any(re.fullmatch(pattern, utterance) for utterance in said):
+                self.failures.append("%s: said: %r" % (title, pattern))
         sys.stdout.flush()
 
 
@@ -270,7 +274,8 @@ def main():
         walk.stop("Send pressed with Return", ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
         walk.stop("Send pressed again", ["Return"], [r"Sent t7FF0"])
         walk.stop("the list reached with F6", ["F6"], [r"Received CAN messages"])
-        walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"])
+        # A blank data cell is not read out (as "space").
+        walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"], unsaid=[r"\s*"])
         walk.stop("the next cell, with its header", ["Right"], [r"Mode"])
         if walk.failures:
             for failure in walk.failures:

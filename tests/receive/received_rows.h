@@ -1,18 +1,19 @@
 #pragma once
 
-// Reading the window's received list in tests, as the view's model shows it.
+// Reading the window's received list in tests: the cells' texts as the list holds them.
 
 #include <QAbstractItemModel>
 #include <QStringList>
 
 #include "app/Unit1.h"
+#include "app/received_list/received_list_model.h"
 #include "can/can_message.h"
 
 inline int RowCount() { return Form1->ListView1->model()->rowCount(); }
 
 inline QString CellText(int row, int column) {
   const QModelIndex cell = Form1->ListView1->model()->index(row, column);
-  return cell.isValid() ? cell.data().toString() : QString("<no cell>");
+  return cell.isValid() ? cell.data(TReceivedListModel::kCellTextRole).toString() : QString("<no cell>");
 }
 
 // The texts of the row's cells, "No." first.

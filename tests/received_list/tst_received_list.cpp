@@ -602,7 +602,8 @@ class TestReceivedList : public QObject {
     QVERIFY2(warnings.filter("Invalid index").isEmpty(), qPrintable(warnings.join('\n')));
   }
 
-  // A screen reader finds the rows and the cells' texts.
+  // A screen reader finds the rows and the cells' texts; a blank cell's name
+  // is empty (read as nothing, or "blank"), not its one space.
   void accessibilityShowsRowsAndCells() {
     AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
     AddReceivedRow(Message(0, 0x123, 1, 8));
@@ -617,7 +618,7 @@ class TestReceivedList : public QObject {
       for (int column = 0; column < 13; ++column) {
         QAccessibleInterface* cell = cells->cellAt(row, column);
         QVERIFY(cell != nullptr);
-        QCOMPARE(cell->text(QAccessible::Name), texts[column]);
+        QCOMPARE(cell->text(QAccessible::Name), texts[column] == " " ? QString() : texts[column]);
       }
     }
     QCOMPARE(cells->columnDescription(2), QString("ID"));
