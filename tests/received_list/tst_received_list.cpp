@@ -367,10 +367,10 @@ class TestReceivedList : public QObject {
       AddReceivedRow(kAnyMessage);
       const int visible = FullyVisibleRows(list);
       AddRows(visible - 1);
-      QTest::qWait(30);
+      QTest::qWait(200);
       QVERIFY(!vertical->isVisible());
       AddReceivedRow(kAnyMessage);
-      QTest::qWait(30);
+      QTest::qWait(200);  // Qt's own re-layout for the bar that appeared is over
       QVERIFY(vertical->isVisible());
       QVERIFY(horizontal->isVisible());  // both shown: Qt's re-layout would raise each over the other
 
