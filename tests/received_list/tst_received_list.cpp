@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/received_list/received_list.h"
+#include "platform/gui/list/cached_scroll_bar_style.h"
 #include "tests/app/test_window.h"
 #include "tests/receive/received_rows.h"
 #include "tests/uart_recorder/uart_recorder.h"
@@ -123,6 +124,13 @@ bool DrawsAsQtsDelegate(QAbstractItemView* list, const QString& what) {
   ours.save("ours-" + name + ".png");
   qts.save("qts-" + name + ".png");
   return false;
+}
+
+// Whether the list's bars are drawn from their last rendering in the
+// application's style. (Windows' native styles animate their bars: there a
+// bar on screen need not equal a rendering of it, Qt's own drawing or not.)
+bool BarsDrawnFromLastRendering() {
+  return CachedScrollBarStyle::DrawsBarsFromOptionAlone(QApplication::style()->name());
 }
 
 // A scroll bar as the application's style draws it, over the background it stands on.
@@ -518,6 +526,7 @@ class TestReceivedList : public QObject {
       QVERIFY2(OnScreen(list->viewport()) == DrawnAfresh(list->viewport()), qPrintable(at));
       for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
         QVERIFY2(bar->isVisible(), qPrintable(at));
+        if (!BarsDrawnFromLastRendering()) continue;  // Qt's own drawing as it comes
         QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("%1, %2").arg(at).arg(bar->orientation())));
       }
     }
@@ -552,6 +561,7 @@ class TestReceivedList : public QObject {
   // look stays the same, are after every row from the first to past the cap
   // what the application's style draws.
   void scrollBarsLookAsTheStyleDrawsThem() {
+    if (!BarsDrawnFromLastRendering()) QSKIP("the style's bars are drawn as they come, not from a rendering kept");
     ShowWindow();
     TReceivedListView* list = Form1->ListView1;
     for (int row = 1; row <= kReceivedRowCap + 40; ++row) {

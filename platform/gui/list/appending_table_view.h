@@ -10,7 +10,7 @@
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
 //   - its scroll bars are drawn from their last rendering while their look
-//     stays the same (CachedScrollBarStyle);
+//     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle);
 //   - each cell's text is shaped once (CellTextDelegate);
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the

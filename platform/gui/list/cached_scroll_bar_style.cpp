@@ -3,6 +3,13 @@
 #include <QPainter>
 #include <QScrollBar>
 
+CachedScrollBarStyle::CachedScrollBarStyle(const QString& key)
+    : QProxyStyle(key), drawnFromOptionAlone_(DrawsBarsFromOptionAlone(key)) {}
+
+bool CachedScrollBarStyle::DrawsBarsFromOptionAlone(const QString& key) {
+  return key.compare("fusion", Qt::CaseInsensitive) == 0 || key.compare("windows", Qt::CaseInsensitive) == 0;
+}
+
 void CachedScrollBarStyle::polish(QWidget* widget) {
   QProxyStyle::polish(widget);
   if (qobject_cast<QScrollBar*>(widget) != nullptr) widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -11,7 +18,7 @@ void CachedScrollBarStyle::polish(QWidget* widget) {
 void CachedScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                               QPainter* painter, const QWidget* widget) const {
   const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-  if (control != CC_ScrollBar || bar == nullptr || widget == nullptr) {
+  if (control != CC_ScrollBar || bar == nullptr || widget == nullptr || !drawnFromOptionAlone_) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
   }
