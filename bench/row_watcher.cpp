@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/received_list/received_list_model.h"
 #include "app/received_list/received_row.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::optional<CanMessage> RowWatcher::MessageOfRow(int row) const {
   for (int column = 0; column < kReceivedColumns; ++column) {
     const QModelIndex cell = rows_->index(row, column);
     if (!cell.isValid()) return std::nullopt;
-    cells[static_cast<std::size_t>(column)] = cell.data().toString();
+    cells[static_cast<std::size_t>(column)] = cell.data(TReceivedListModel::kCellTextRole).toString();
   }
   bool idRead = false;
   bool dlcRead = false;
@@ -53,7 +54,7 @@ std::optional<CanMessage> RowWatcher::MessageOfRow(int row) const {
   if (!idRead || !dlcRead) return std::nullopt;
   for (std::size_t i = 0; i < message.Data.size(); ++i) {
     const QString& cell = cells[kFirstDataColumn + i];
-    if (cell == QLatin1String(" ")) continue;
+    if (cell == QLatin1String(kBlankCellText)) continue;
     bool byteRead = false;
     message.Data[i] = static_cast<std::uint8_t>(cell.toUShort(&byteRead, 16));
     if (!byteRead) return std::nullopt;
