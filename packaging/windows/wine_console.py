@@ -72,8 +72,10 @@ class WinePrefix:
         self.env.pop("QT_QPA_PLATFORM", None)
         if home:  # where wine would write the user's menu entries and file types
             os.makedirs(home, exist_ok=True)
+            # Mesa's shader cache (Debian 13's Mesa keeps one for wine's OpenGL) is the graphics
+            # driver's, not the program's: off, so that the home folder shows only what wine writes.
             self.env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                            XDG_CONFIG_HOME=os.path.join(home, ".config"))
+                            XDG_CONFIG_HOME=os.path.join(home, ".config"), MESA_SHADER_CACHE_DISABLE="true")
         if self.quiet("wineboot", "-i") != 0:
             fail("wineboot")
         self.settle()
