@@ -23,6 +23,28 @@
  * vanishes (unplugged, pty master closed), data-waiting, read and write answer
  * UART_ERR_DISCONNECTED, after the lines received before it have been read;
  * close still works.
+ *
+ * Dialects. Callers speak the console's CAN lines (t iii L dd.., T iii L,
+ * e iiiiiiii L dd.., E iiiiiiii L). What COMn speaks on the wire is chosen
+ * at every open by UART_DIALECT<n>: unset, empty or "console", those same
+ * lines; "slcan", optionally with a CAN bit rate ("slcan:250k"; 10k, 20k, 50k,
+ * 100k, 125k, 250k, 500k, 800k or 1M, or the same in bit/s; 500k when none is
+ * given), the ASCII protocol of Lawicel-style adapters and of Linux's slcan:
+ *   - At open the library closes the adapter's channel (C), sets the bit rate
+ *     (S0..S8), switches time stamps off (Z0) and opens the channel (O),
+ *     waiting up to UART_SLCAN_ANSWER_MS for each answer: CR accepted, BEL
+ *     accepted only for C and Z0 (no channel was open; an adapter without
+ *     time stamps), any other refusal or silence fails the open with
+ *     UART_ERR_ADAPTER. At close it closes the channel (C) before the port.
+ *   - Lines written with mode 1 are translated: t stays t, T (11-bit remote)
+ *     goes as r, e (29-bit data) as T, E (29-bit remote) as R. Raw text
+ *     (mode 0) goes as it is, so any slcan command can be typed.
+ *   - Received frames are translated back (t, r, T, R; hex in either case),
+ *     a time stamp after the data dropped. The adapter's answers (CR, BEL,
+ *     z and Z acknowledgements, the answers to V, N, F and other commands)
+ *     are not delivered: each BEL is counted (UartRefusedLines) and the last
+ *     answer with text is kept (UartDescribeDialect). A frame line that does
+ *     not parse is dropped and counted with UartDroppedLines.
  */
 #ifndef ADAPTER_UART_H
 #define ADAPTER_UART_H
@@ -53,8 +75,36 @@ enum {
   UART_ERR_DISCONNECTED = 8, /* the device vanished while open */
   UART_ERR_NO_LINE = 9,      /* read: no complete line is waiting */
   UART_ERR_QUEUE_FULL = 10,  /* write: the send queue is full (the adapter is not reading) */
-  UART_ERR_ARGUMENT = 11     /* a null text or buffer pointer */
+  UART_ERR_ARGUMENT = 11,    /* a null text or buffer pointer; write mode 1: no CAN line */
+  UART_ERR_ADAPTER = 12,     /* open: the adapter refused a command of its dialect's opening, or did not answer */
+  UART_ERR_DIALECT = 13      /* open: UART_DIALECT<port> names no dialect of this library */
 };
+
+/* The dialect a port speaks on the wire (UartDialectFacts.dialect). */
+enum {
+  UART_DIALECT_CONSOLE = 0, /* the console's own lines */
+  UART_DIALECT_SLCAN = 1,   /* slcan */
+  UART_DIALECT_INVALID = 2  /* UART_DIALECT<port> names none */
+};
+
+/* The commands of the slcan opening (UartDialectFacts.failedCommand). */
+enum {
+  UART_SLCAN_NONE = 0,
+  UART_SLCAN_CLOSE_CHANNEL = 1, /* C */
+  UART_SLCAN_BIT_RATE = 2,      /* S0 .. S8 */
+  UART_SLCAN_TIME_STAMPS = 3,   /* Z0 */
+  UART_SLCAN_OPEN_CHANNEL = 4   /* O */
+};
+
+/* How the adapter answered the command that failed the open (UartDialectFacts.failedAnswer). */
+enum {
+  UART_ANSWER_NONE = 0,    /* not within UART_SLCAN_ANSWER_MS */
+  UART_ANSWER_REFUSED = 1  /* BEL */
+};
+
+/* How long the library waits for the adapter's answer to each command of
+ * the slcan opening. */
+#define UART_SLCAN_ANSWER_MS 500
 
 /* Which setting an open refused (UartRefusedSetting). */
 enum {
@@ -95,6 +145,17 @@ typedef struct UartPortFacts {
   uint8_t refusedBy;   /* UART_REFUSED_BY_*; UART_REFUSED_BY_NOBODY for UART_DESCRIBE_NOW */
 } UartPortFacts;
 
+/* What UartDescribeDialect tells of COM<port>'s dialect. */
+typedef struct UartDialectFacts {
+  uint64_t refusedLines;  /* BEL answers since the port's last open (its opening not counted), also after close */
+  uint32_t bitRate;       /* slcan: the CAN bit rate in bit/s; otherwise 0 */
+  uint32_t settingLength; /* characters of UART_DIALECT<port>'s value (without NUL) */
+  uint32_t answerLength;  /* characters of the adapter's last answer with text (without NUL) */
+  uint8_t dialect;        /* UART_DIALECT_* */
+  uint8_t failedCommand;  /* UART_DESCRIBE_LAST_OPEN after UART_ERR_ADAPTER: a UART_SLCAN_* value; otherwise 0 */
+  uint8_t failedAnswer;   /* with failedCommand: a UART_ANSWER_* value */
+} UartDialectFacts;
+
 /* Number of complete received lines held per port: room for a burst of
  * several thousand frames written at once, which the reader takes in far
  * faster than a caller polling once a millisecond reads them. */
@@ -115,9 +176,11 @@ typedef struct UartPortFacts {
  * always asked for 8 data bits without parity, all it keeps; a pty master is
  * no serial device (UART_ERR_NO_DEVICE). Input from before the open is
  * discarded, and the first line sent begins with a CR, ending whatever an
- * earlier user left half-sent. Returns UART_OK, UART_ERR_PORT_RANGE,
- * UART_ERR_NO_DEVICE, UART_ERR_PERMISSION, UART_ERR_BUSY, UART_ERR_UNSUPPORTED
- * or UART_ERR_IO. */
+ * earlier user left half-sent. The dialect UART_DIALECT<port> names is
+ * spoken from then on (see Dialects above). Returns UART_OK,
+ * UART_ERR_PORT_RANGE, UART_ERR_NO_DEVICE, UART_ERR_PERMISSION, UART_ERR_BUSY,
+ * UART_ERR_UNSUPPORTED, UART_ERR_IO, UART_ERR_DIALECT (nothing opened) or
+ * UART_ERR_ADAPTER (the port closed again). */
 uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
 /* Closes COM<port>. Lines waiting to be sent (and what a serial line's driver
@@ -135,8 +198,10 @@ uint16_t UART_CALL UartClose(int8_t port);
  * read, unless close or a hang-up comes first. While lines wait, at most
  * UART_MAX_QUEUED_LINES and UART_MAX_QUEUED_BYTES, the line being sent among
  * them; a line of any length is taken when none waits. mode: 1 a composed CAN
- * line, 0 raw text, sent alike. Returns UART_OK, UART_ERR_QUEUE_FULL (nothing
- * of the line is sent), UART_ERR_PORT_RANGE, UART_ERR_ARGUMENT,
+ * line, translated into the port's dialect (UART_ERR_ARGUMENT for a text that
+ * is none: nothing is sent), 0 raw text, sent as it is. Returns UART_OK,
+ * UART_ERR_QUEUE_FULL (nothing of the line is sent), UART_ERR_PORT_RANGE,
+ * UART_ERR_ARGUMENT,
  * UART_ERR_NOT_OPEN, UART_ERR_DISCONNECTED or UART_ERR_IO (sending failed);
  * after those two the queue is discarded. */
 uint16_t UART_CALL UartWrite(int8_t port, const char *text, int32_t mode);
@@ -183,9 +248,25 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts *f
  * when the device refused without telling which, or for a port outside 1..9. */
 uint16_t UART_CALL UartRefusedSetting(int8_t port);
 
-/* Received lines dropped on COM<port> since its last open, also after close.
- * For tests and benchmarks. */
+/* Received lines dropped on COM<port> since its last open, also after close:
+ * completed while UART_MAX_HELD_LINES waited, or (slcan) frame lines that do
+ * not parse. */
 uint64_t UART_CALL UartDroppedLines(int8_t port);
+
+/* Lines COM<port>'s adapter refused (answered with BEL) since the port's last
+ * open, also after close; its opening is not counted. */
+uint64_t UART_CALL UartRefusedLines(int8_t port);
+
+/* The dialect of COM<port>. which: UART_DESCRIBE_NOW (as UART_DIALECT<port>
+ * reads now) or UART_DESCRIBE_LAST_OPEN (as the last open read it, with the
+ * command that failed it). Into setting the variable's value, into answer the
+ * adapter's last answer with text since the last open (a V, N or F answer),
+ * each cut to its size - 1 characters and a NUL (size 0: nothing written);
+ * *facts gives the full lengths and the counts. Returns UART_OK,
+ * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null facts, a null text with a
+ * size, or another which). */
+uint16_t UART_CALL UartDescribeDialect(int8_t port, uint8_t which, UartDialectFacts *facts, char *setting,
+                                       uint16_t settingSize, char *answer, uint16_t answerSize);
 
 #ifdef __cplusplus
 }
