@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapter/dialect.h"
 #include "adapter/uart.h"
 
 namespace adapter {
@@ -24,10 +25,14 @@ inline constexpr std::size_t kMaxHeldLines = UART_MAX_HELD_LINES;
 //     terminator, is discarded.
 //   - At most `maxHeldLines` complete lines are held; a line completed while
 //     that many wait is dropped and counted (newest lost, order kept).
+//   - From an slcan adapter, frames are held as the console's lines; the
+//     adapter's answers are not held: each BEL is counted as a refusal, the
+//     last answer with text is kept, and a frame line that does not parse is
+//     counted as dropped.
 // A line may arrive split over any number of Feed calls. Not thread-safe.
 class LineFramer {
  public:
-  explicit LineFramer(std::size_t maxHeldLines = kMaxHeldLines);
+  explicit LineFramer(std::size_t maxHeldLines = kMaxHeldLines, Dialect dialect = {});
 
   void Feed(std::string_view bytes);
 
@@ -37,6 +42,9 @@ class LineFramer {
   void PopFront();
 
   std::uint64_t DroppedLines() const { return dropped_; }
+  std::uint64_t RefusedLines() const { return refused_; }
+  // The adapter's last answer with text (slcan), empty before the first.
+  std::string_view LastAnswer() const { return {lastAnswer_.chars.data(), lastAnswer_.length}; }
 
  private:
   struct Line {
@@ -45,12 +53,17 @@ class LineFramer {
   };
 
   void EndLine();
+  // Whether the completed slcan line is a frame to hold (now as the console's line).
+  bool HoldsSlcanLine();
 
   std::vector<Line> held_;  // ring of held lines
   std::size_t heldFirst_ = 0;
   std::size_t heldCount_ = 0;
   Line partial_;  // the line being received
+  Dialect dialect_;
   std::uint64_t dropped_ = 0;
+  std::uint64_t refused_ = 0;
+  Line lastAnswer_;
 };
 
 }  // namespace adapter

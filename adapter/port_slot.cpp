@@ -1,6 +1,7 @@
 #include "adapter/port_slot.h"
 
 #include "adapter/serial_device.h"
+#include "adapter/slcan_opening.h"
 #include "adapter/uart.h"
 
 namespace adapter {
@@ -23,39 +24,56 @@ void PortSlot::Leave() {
   if (--users_ == 0) idle_.notify_all();
 }
 
-std::uint16_t PortSlot::Open(const PortDevice& device, const LineSettings& settings) {
+std::uint16_t PortSlot::Open(const PortDevice& device, const LineSettings& settings, const DialectSetting& dialect) {
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Closed) return UART_ERR_BUSY;
     state_ = State::Opening;
   }
+  Attempt attempt{device, UART_REFUSED_BY_NOBODY, dialect, UART_SLCAN_NONE, UART_ANSWER_NONE};
   std::uint16_t code = UART_ERR_IO;
   std::uint16_t refused = UnexpressibleSetting(settings);
-  const bool refusedHere = refused != UART_SETTING_UNKNOWN;
   std::unique_ptr<SerialPort> port;
-  try {
-    std::unique_ptr<SerialDevice> opened;
-    if (refusedHere) {
-      code = UART_ERR_UNSUPPORTED;
-    } else if (device.path.empty()) {  // no device was found for the port
-      code = UART_ERR_NO_DEVICE;
-    } else {
-      code = OpenSerialDevice(device.path, settings, opened, refused);
-    }
-    if (code == UART_OK) port = std::make_unique<SerialPort>(std::move(opened));
-  } catch (...) {  // no memory or no thread: the port stays closed
-    code = UART_ERR_IO;
+  if (refused != UART_SETTING_UNKNOWN) {
+    code = UART_ERR_UNSUPPORTED;
+    attempt.refusedBy = UART_REFUSED_BY_LIBRARY;
+  } else if (!dialect.dialect) {
+    code = UART_ERR_DIALECT;
+  } else if (device.path.empty()) {  // no device was found for the port
+    code = UART_ERR_NO_DEVICE;
+  } else {
+    code = Connect(device, settings, *dialect.dialect, port, attempt, refused);
   }
 
   std::lock_guard lock(mutex_);
   refusedSetting_ = code == UART_ERR_UNSUPPORTED ? refused : std::uint16_t{UART_SETTING_UNKNOWN};
-  lastAttempt_ = {device, code != UART_ERR_UNSUPPORTED ? std::uint8_t{UART_REFUSED_BY_NOBODY}
-                          : refusedHere                ? std::uint8_t{UART_REFUSED_BY_LIBRARY}
-                                                       : std::uint8_t{UART_REFUSED_BY_DEVICE}};
+  lastAttempt_ = std::move(attempt);
   port_ = std::move(port);
-  if (port_) droppedAtClose_ = 0;
+  if (port_) receivedAtClose_ = {};
   state_ = port_ ? State::Open : State::Closed;
   return code;
+}
+
+std::uint16_t PortSlot::Connect(const PortDevice& device, const LineSettings& settings, const Dialect& dialect,
+                                std::unique_ptr<SerialPort>& port, Attempt& attempt, std::uint16_t& refused) {
+  try {
+    std::unique_ptr<SerialDevice> opened;
+    const std::uint16_t code = OpenSerialDevice(device.path, settings, opened, refused);
+    if (code == UART_ERR_UNSUPPORTED) attempt.refusedBy = UART_REFUSED_BY_DEVICE;
+    if (code != UART_OK) return code;
+    SlcanOpening opening;
+    if (dialect.IsSlcan()) {
+      opening = OpenSlcanChannel(*opened, dialect.slcanRateCode, std::chrono::milliseconds(UART_SLCAN_ANSWER_MS));
+      attempt.failedCommand = opening.failedCommand;
+      attempt.failedAnswer = opening.failedAnswer;
+      if (opening.code != UART_OK) return opening.code;
+    }
+    port = std::make_unique<SerialPort>(std::move(opened), dialect, opening.received);
+    return UART_OK;
+  } catch (...) {  // no memory or no thread: the port stays closed
+    port.reset();
+    return UART_ERR_IO;
+  }
 }
 
 std::uint16_t PortSlot::Close() {
@@ -63,14 +81,14 @@ std::uint16_t PortSlot::Close() {
   if (state_ != State::Open) return UART_ERR_NOT_OPEN;
   state_ = State::Closing;
   idle_.wait(lock, [this] { return users_ == 0; });
-  droppedAtClose_ = port_->DroppedLines();
+  receivedAtClose_ = port_->Received();
   std::unique_ptr<SerialPort> closing = std::move(port_);
   lock.unlock();
   closing->Shutdown();
-  const std::uint64_t dropped = closing->DroppedLines();
+  SerialPort::ReceivedFacts received = closing->Received();
   closing.reset();  // lets the device go (and its lock, unless its driver holds the close) before the slot reads closed
   lock.lock();
-  droppedAtClose_ = dropped;
+  receivedAtClose_ = std::move(received);
   state_ = State::Closed;
   return UART_OK;
 }
@@ -85,10 +103,10 @@ PortSlot::Attempt PortSlot::LastAttempt() {
   return lastAttempt_;
 }
 
-std::uint64_t PortSlot::DroppedLines() {
-  if (Use port{*this}) return port->DroppedLines();
+SerialPort::ReceivedFacts PortSlot::Received() {
+  if (Use port{*this}) return port->Received();
   std::lock_guard lock(mutex_);
-  return droppedAtClose_;
+  return receivedAtClose_;
 }
 
 }  // namespace adapter

@@ -7,6 +7,8 @@
 
 #include "adapter/read_gathering.h"
 #include "adapter/send_admission.h"
+#include "adapter/slcan_frames.h"
+#include "adapter/slcan_opening.h"
 #include "adapter/uart.h"
 
 namespace adapter {
@@ -28,7 +30,10 @@ void PauseToGather(Clock::time_point& lastRead) {
 
 }  // namespace
 
-SerialPort::SerialPort(std::unique_ptr<SerialDevice> device) : device_(std::move(device)) {
+SerialPort::SerialPort(std::unique_ptr<SerialDevice> device, Dialect dialect, std::string_view received)
+    : device_(std::move(device)), dialect_(dialect), framer_(kMaxHeldLines, dialect) {
+  framer_.Feed(received);
+  startWithCr_ = !dialect_.IsSlcan();  // the slcan opening began with one
   reader_ = std::thread([this] { ReadUntilStopped(); });
   try {
     writer_ = std::thread([this] { WriteUntilStopped(); });
@@ -44,6 +49,7 @@ SerialPort::~SerialPort() { Shutdown(); }
 void SerialPort::Shutdown() {
   if (!writer_.joinable()) return;
   const Clock::time_point deadline = Clock::now() + kCloseSettleTimeout;
+  if (dialect_.IsSlcan()) Write(kSlcanCloseChannel, 0);
   {
     std::unique_lock lock(sendMutex_);
     sendIdle_.wait_until(lock, deadline, [this] { return queue_.empty() && !lineInHand_; });
@@ -135,10 +141,17 @@ std::uint16_t SerialPort::ReadLine(char* buffer, std::uint16_t* length) {
   return UART_OK;
 }
 
-std::uint16_t SerialPort::Write(std::string_view text) {
+std::uint16_t SerialPort::Write(std::string_view text, std::int32_t mode) {
   std::string line;
-  line.reserve(text.size() + 2);  // room for a leading CR too, so nothing is allocated under the lock
-  line.append(text).push_back(kLineTerminator);
+  if (mode == 1 && dialect_.IsSlcan()) {
+    std::optional<std::string> wire = SlcanFromConsoleLine(text);
+    if (!wire) return UART_ERR_ARGUMENT;
+    line = std::move(*wire);
+  } else {
+    line = text;
+  }
+  line.reserve(line.size() + 2);  // room for the CRs, so nothing is allocated under the lock
+  line.push_back(kLineTerminator);
   std::lock_guard lock(sendMutex_);
   if (disconnected_.load()) return UART_ERR_DISCONNECTED;
   if (sendFailed_) return UART_ERR_IO;
@@ -153,9 +166,9 @@ std::uint16_t SerialPort::Write(std::string_view text) {
   return UART_OK;
 }
 
-std::uint64_t SerialPort::DroppedLines() {
+SerialPort::ReceivedFacts SerialPort::Received() {
   std::lock_guard lock(receiveMutex_);
-  return framer_.DroppedLines();
+  return {framer_.DroppedLines(), framer_.RefusedLines(), std::string(framer_.LastAnswer())};
 }
 
 }  // namespace adapter

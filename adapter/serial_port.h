@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "adapter/dialect.h"
 #include "adapter/line_framer.h"
 #include "adapter/serial_device.h"
 
@@ -19,11 +20,20 @@ namespace adapter {
 // One open serial line, as uart.h describes it: a reader thread feeds every
 // byte to the framer, so the receive calls only take a lock; a writer thread
 // sends the queued lines, so Write never waits for the device. PortSlot makes
-// sure no call is running when the object is destroyed.
+// sure no call is running when the object is destroyed. Composed lines and
+// received frames are translated when the port speaks slcan.
 class SerialPort {
  public:
-  // Starts the reader and the writer.
-  explicit SerialPort(std::unique_ptr<SerialDevice> device);
+  // What the receive side has counted and kept since the open.
+  struct ReceivedFacts {
+    std::uint64_t dropped = 0;
+    std::uint64_t refused = 0;
+    std::string lastAnswer;
+  };
+
+  // Starts the reader and the writer. `received` is what the device gave
+  // before (the end of an slcan opening), taken as the first bytes received.
+  SerialPort(std::unique_ptr<SerialDevice> device, Dialect dialect, std::string_view received = {});
   // Shuts down (see Shutdown) and closes the device.
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
@@ -32,12 +42,12 @@ class SerialPort {
   // UartDataWaiting, UartRead and UartWrite on the open port.
   std::int32_t DataWaiting();
   std::uint16_t ReadLine(char* buffer, std::uint16_t* length);
-  std::uint16_t Write(std::string_view text);
+  std::uint16_t Write(std::string_view text, std::int32_t mode);
 
-  std::uint64_t DroppedLines();
+  ReceivedFacts Received();
 
-  // Gives queued output up to 100 ms in all to leave, then
-  // discards the rest and stops both threads. Idempotent.
+  // Closes an slcan adapter's channel, gives queued output up to 100 ms in
+  // all to leave, then discards the rest and stops both threads. Idempotent.
   void Shutdown();
 
  private:
@@ -47,6 +57,7 @@ class SerialPort {
   DeviceStatus SendWhole(std::string_view line, std::size_t& sent);
 
   std::unique_ptr<SerialDevice> device_;
+  const Dialect dialect_;
   std::atomic<bool> disconnected_{false};
 
   std::mutex receiveMutex_;

@@ -1,6 +1,6 @@
-// The five C operations on top of one PortSlot per COM port. No exception
-// leaves them: a failure the library did not foresee (no memory, no thread)
-// answers UART_ERR_IO.
+// The library's C operations on top of one PortSlot per COM port. No
+// exception leaves them: a failure the library did not foresee (no memory, no
+// thread) answers UART_ERR_IO.
 #include "adapter/uart.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "adapter/dialect.h"
 #include "adapter/port_slot.h"
 #include "adapter/serial_device.h"
 
@@ -58,7 +59,8 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now), {baud, dataBits, parity, stopBits});
+    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now), {baud, dataBits, parity, stopBits},
+                      adapter::DialectSettingOf(port));
   });
 }
 
@@ -68,14 +70,14 @@ uint16_t UART_CALL UartClose(int8_t port) {
   return Guarded<uint16_t>(UART_ERR_IO, [&] { return slot->Close(); });
 }
 
-uint16_t UART_CALL UartWrite(int8_t port, const char* text, int32_t /*mode: both modes are sent alike*/) {
+uint16_t UART_CALL UartWrite(int8_t port, const char* text, int32_t mode) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   if (text == nullptr) return UART_ERR_ARGUMENT;
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
     adapter::PortSlot::Use open{*slot};
     if (!open) return UART_ERR_NOT_OPEN;
-    return open->Write(text);
+    return open->Write(text, mode);
   });
 }
 
@@ -104,7 +106,13 @@ uint16_t UART_CALL UartRead(int8_t port, char* buffer, uint16_t /*lineChars*/, u
 uint64_t UART_CALL UartDroppedLines(int8_t port) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return 0;
-  return Guarded<uint64_t>(0, [&] { return slot->DroppedLines(); });
+  return Guarded<uint64_t>(0, [&] { return slot->Received().dropped; });
+}
+
+uint64_t UART_CALL UartRefusedLines(int8_t port) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return 0;
+  return Guarded<uint64_t>(0, [&] { return slot->Received().refused; });
 }
 
 uint16_t UART_CALL UartRefusedSetting(int8_t port) {
@@ -146,6 +154,39 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* f
     CopyCut(attempt.device.systemName, name, nameSize);
     *facts = {LengthOf(shown.size()), LengthOf(attempt.device.systemName.size()), CountOf(attempt.device.found),
               attempt.device.chosenBy, attempt.refusedBy};
+    return UART_OK;
+  });
+}
+
+uint16_t UART_CALL UartDescribeDialect(int8_t port, uint8_t which, UartDialectFacts* facts, char* setting,
+                                       uint16_t settingSize, char* answer, uint16_t answerSize) {
+  adapter::PortSlot* slot = SlotOf(port);
+  if (slot == nullptr) return UART_ERR_PORT_RANGE;
+  if (facts == nullptr || (setting == nullptr && settingSize != 0) || (answer == nullptr && answerSize != 0)) {
+    return UART_ERR_ARGUMENT;
+  }
+  if (which != UART_DESCRIBE_NOW && which != UART_DESCRIBE_LAST_OPEN) return UART_ERR_ARGUMENT;
+  CopyCut("", setting, settingSize);
+  CopyCut("", answer, answerSize);
+  *facts = UartDialectFacts{};
+  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
+    adapter::PortSlot::Attempt attempt;
+    if (which == UART_DESCRIBE_NOW) {
+      attempt.dialect = adapter::DialectSettingOf(port);
+    } else {
+      attempt = slot->LastAttempt();
+    }
+    const adapter::SerialPort::ReceivedFacts received = slot->Received();
+    const std::optional<adapter::Dialect>& dialect = attempt.dialect.dialect;
+    CopyCut(attempt.dialect.text, setting, settingSize);
+    CopyCut(received.lastAnswer, answer, answerSize);
+    *facts = {received.refused,
+              dialect ? dialect->BitRate() : 0,
+              LengthOf(attempt.dialect.text.size()),
+              LengthOf(received.lastAnswer.size()),
+              dialect ? dialect->kind : std::uint8_t{UART_DIALECT_INVALID},
+              attempt.failedCommand,
+              attempt.failedAnswer};
     return UART_OK;
   });
 }

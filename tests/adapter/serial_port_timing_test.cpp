@@ -29,7 +29,7 @@ std::shared_ptr<FakeFarEnd> FarEndSending(std::size_t chunks, microseconds pace)
 }
 
 std::unique_ptr<adapter::SerialPort> PortOn(const std::shared_ptr<FakeFarEnd>& farEnd) {
-  return std::make_unique<adapter::SerialPort>(std::make_unique<test::FakeDevice>(farEnd));
+  return std::make_unique<adapter::SerialPort>(std::make_unique<test::FakeDevice>(farEnd), adapter::Dialect{});
 }
 
 // Of the pauses between a read's end and the next read's start, after the
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ReaderGathering,
 std::unique_ptr<adapter::SerialPort> PortWithStalledLines(const std::shared_ptr<FakeFarEnd>& farEnd) {
   farEnd->reading = false;
   auto port = PortOn(farEnd);
-  for (const char* text : {"L1", "L2", "L3"}) EXPECT_EQ(port->Write(text), UART_OK) << text;
+  for (const char* text : {"L1", "L2", "L3"}) EXPECT_EQ(port->Write(text, 0), UART_OK) << text;
   return port;
 }
 

@@ -1,0 +1,99 @@
+#include "adapter/slcan_frames.h"
+
+#include <array>
+#include <cstdint>
+
+namespace adapter {
+namespace {
+
+struct FrameKind {
+  char console;
+  char slcan;
+  std::size_t idDigits;
+  bool remote;
+  std::uint32_t maxId;
+};
+constexpr std::array<FrameKind, 4> kFrameKinds{{{'t', 't', 3, false, 0x7FF},
+                                                {'T', 'r', 3, true, 0x7FF},
+                                                {'e', 'T', 8, false, 0x1FFFFFFF},
+                                                {'E', 'R', 8, true, 0x1FFFFFFF}}};
+constexpr std::size_t kTimeStampDigits = 4;
+constexpr std::size_t kMaxDlc = 8;
+
+const FrameKind* KindByConsoleLetter(char letter) {
+  for (const FrameKind& kind : kFrameKinds) {
+    if (kind.console == letter) return &kind;
+  }
+  return nullptr;
+}
+
+const FrameKind* KindBySlcanLetter(char letter) {
+  for (const FrameKind& kind : kFrameKinds) {
+    if (kind.slcan == letter) return &kind;
+  }
+  return nullptr;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool AllHex(std::string_view digits) {
+  for (const char c : digits) {
+    if (HexValue(c) < 0) return false;
+  }
+  return true;
+}
+
+std::uint32_t HexNumber(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (const char c : digits) value = value * 16 + static_cast<std::uint32_t>(HexValue(c));
+  return value;
+}
+
+// The characters of the well-formed frame of `kind` that `line` begins with
+// (letter, identifier, DLC, data), or nothing when it does not begin with one.
+std::optional<std::size_t> FrameLength(const FrameKind& kind, std::string_view line) {
+  const std::size_t dlcAt = 1 + kind.idDigits;
+  if (line.size() <= dlcAt || !AllHex(line.substr(1, kind.idDigits))) return std::nullopt;
+  const char dlc = line[dlcAt];
+  if (dlc < '0' || dlc > static_cast<char>('0' + kMaxDlc)) return std::nullopt;
+  const std::size_t dataDigits = kind.remote ? 0 : 2 * static_cast<std::size_t>(dlc - '0');
+  const std::size_t length = dlcAt + 1 + dataDigits;
+  if (line.size() < length || !AllHex(line.substr(dlcAt + 1, dataDigits))) return std::nullopt;
+  return length;
+}
+
+}  // namespace
+
+std::optional<std::string> SlcanFromConsoleLine(std::string_view consoleLine) {
+  if (consoleLine.empty()) return std::nullopt;
+  const FrameKind* kind = KindByConsoleLetter(consoleLine.front());
+  if (kind == nullptr) return std::nullopt;
+  const std::optional<std::size_t> length = FrameLength(*kind, consoleLine);
+  if (length != consoleLine.size() || HexNumber(consoleLine.substr(1, kind->idDigits)) > kind->maxId) {
+    return std::nullopt;
+  }
+  std::string wire(consoleLine);
+  wire.front() = kind->slcan;
+  return wire;
+}
+
+SlcanReceived TranslateReceivedSlcan(std::span<char> line, std::size_t& length) {
+  const std::string_view text(line.data(), length);
+  if (text == "z" || text == "Z") return SlcanReceived::Acknowledgement;
+  const FrameKind* kind = text.empty() ? nullptr : KindBySlcanLetter(text.front());
+  if (kind == nullptr) return SlcanReceived::Answer;
+  const std::optional<std::size_t> frame = FrameLength(*kind, text);
+  if (!frame) return SlcanReceived::Malformed;
+  const std::string_view after = text.substr(*frame);
+  if (!after.empty() && (after.size() != kTimeStampDigits || !AllHex(after))) return SlcanReceived::Malformed;
+  line[0] = kind->console;
+  length = *frame;
+  return SlcanReceived::Frame;
+}
+
+}  // namespace adapter
