@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream = input.substr(1, split);
   const std::string_view second = input.substr(1 + std::min(split, input.size() - 1));
 
-  adapter::LineFramer framer(adapter::kMaxHeldLines, *adapter::ParseDialect("slcan"));
+  adapter::LineFramer framer(64, *adapter::ParseDialect("slcan"));  // small, so each input is cheap
   FeedInPieces(framer, stream, second);
   framer.Feed("\r");
   Require(framer.RefusedLines() == static_cast<std::uint64_t>(std::count(stream.begin(), stream.end(), '\a')),
