@@ -67,6 +67,18 @@ std::optional<std::size_t> FrameLength(const FrameKind& kind, std::string_view l
   return length;
 }
 
+// Whether what follows a received frame may be dropped: nothing, a time
+// stamp, and for a remote frame DLC bytes of data (can-utils' slcanpty sends
+// a remote frame's unused data field), perhaps followed by a time stamp.
+bool IgnorableTail(const FrameKind& kind, char dlc, std::string_view tail) {
+  if (!AllHex(tail)) return false;
+  const std::size_t dataDigits = kind.remote ? 2 * static_cast<std::size_t>(dlc - '0') : 0;
+  for (const std::size_t ignorable : {std::size_t{0}, kTimeStampDigits}) {
+    if (tail.size() == ignorable || (dataDigits > 0 && tail.size() == dataDigits + ignorable)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> SlcanFromConsoleLine(std::string_view consoleLine) {
@@ -89,8 +101,7 @@ SlcanReceived TranslateReceivedSlcan(std::span<char> line, std::size_t& length) 
   if (kind == nullptr) return SlcanReceived::Answer;
   const std::optional<std::size_t> frame = FrameLength(*kind, text);
   if (!frame) return SlcanReceived::Malformed;
-  const std::string_view after = text.substr(*frame);
-  if (!after.empty() && (after.size() != kTimeStampDigits || !AllHex(after))) return SlcanReceived::Malformed;
+  if (!IgnorableTail(*kind, text[*frame - 1], text.substr(*frame))) return SlcanReceived::Malformed;
   line[0] = kind->console;
   length = *frame;
   return SlcanReceived::Frame;

@@ -7,7 +7,8 @@
 //   T        r      11-bit remote: letter, 3 hex id, DLC 0..8
 //   e        T      29-bit data:   letter, 8 hex id, DLC 0..8, 2 hex digits per byte
 //   E        R      29-bit remote: letter, 8 hex id, DLC 0..8
-// An slcan adapter with time stamps on adds four hex digits after a frame.
+// An slcan adapter with time stamps on adds four hex digits after a frame;
+// some send a remote frame's (unused) data bytes after its DLC.
 
 #include <cstddef>
 #include <optional>
@@ -31,8 +32,8 @@ enum class SlcanReceived {
 };
 
 // Classifies the received slcan line in line[0, length); a Frame is
-// rewritten in place as the console's line, its time stamp dropped, and
-// `length` shortened to it.
+// rewritten in place as the console's line, its time stamp (and a remote
+// frame's data bytes) dropped, and `length` shortened to it.
 SlcanReceived TranslateReceivedSlcan(std::span<char> line, std::size_t& length);
 
 }  // namespace adapter

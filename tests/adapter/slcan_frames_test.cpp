@@ -50,13 +50,15 @@ TEST(SlcanFrames, FramesReceivedComeInInConsoleLettersWhateverTheirCase) {
   EXPECT_EQ(Received("T1abcdef01ff"), std::pair(SlcanReceived::Frame, std::string("e1abcdef01ff")));
 }
 
-TEST(SlcanFrames, ATimeStampAfterTheFrameIsDropped) {
+TEST(SlcanFrames, ATimeStampAfterTheFrameAndTheDataBytesOfARemoteFrameAreDropped) {
   struct Case {
     const char* wire;
     const char* console;
   };
   for (const Case& c : {Case{"t12321122EA5F", "t12321122"}, Case{"t12300000", "t1230"}, Case{"r1238abcd", "T1238"},
-                        Case{"T123456784AABBCCDD1234", "e123456784AABBCCDD"}, Case{"R00000001000FF", "E000000010"}}) {
+                        Case{"T123456784AABBCCDD1234", "e123456784AABBCCDD"}, Case{"R00000001000FF", "E000000010"},
+                        Case{"r123100", "T1231"}, Case{"R1FFFFFFF80000000000000000", "E1FFFFFFF8"},
+                        Case{"r1232AABB12EF", "T1232"}, Case{"r12320000", "T1232"}}) {
     EXPECT_EQ(Received(c.wire), std::pair(SlcanReceived::Frame, std::string(c.console))) << c.wire;
   }
 }
@@ -72,7 +74,8 @@ TEST(SlcanFrames, AcknowledgementsAndAnswersAreNoFrames) {
 TEST(SlcanFrames, FramesThatDoNotParseAreMalformed) {
   for (const char* wire : {"t", "t12", "t123", "t1239", "t123A", "t12G0", "t1232AA", "t1232AABBC", "t1232AABB12",
                            "t1232AABB12345", "t1232AABBGGGG", "r123", "r12G8", "r1238AA", "T12345670", "T1234567G0",
-                           "R1234567", "R123456789", "T1234567811", "t1231 AB"}) {
+                           "R1234567", "R123456789", "T1234567811", "t1231 AB", "r12310", "r1231000", "r123100123",
+                           "r1231GG", "R1FFFFFFF8000000000000000"}) {
     EXPECT_EQ(Received(wire).first, SlcanReceived::Malformed) << wire;
   }
 }
