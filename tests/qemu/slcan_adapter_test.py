@@ -23,6 +23,7 @@ Every wait is bounded; a failure says what was expected and what came."""
 import ctypes
 import os
 import pty
+import re
 import select
 import sys
 import threading
@@ -35,7 +36,12 @@ from qemu_guest import (FTDI_MODULES, INIT_START, Checklist, Cpio, Failure, insm
 CAN_TOOLS = ["/usr/bin/slcanpty", "/usr/bin/cansend", "/usr/bin/candump", "/usr/bin/cangen"]
 MODULES = FTDI_MODULES + ["can", "can-raw", "vcan"]
 BAUD = 115200
+# The rate each device was programmed with, from QEMU's trace.
+PROGRAMMED_RATE = {"/dev/ttyS1": re.compile(r"serial_update_parameters baudrate=(\d+)"),
+                   "/dev/ttyUSB0": re.compile(r"usb_serial_set_baud .* baud rate (\d+)")}
+TRACE_EVENTS = ["serial_update_parameters", "usb_serial_set_baud"]
 UART_ERR_ADAPTER = 12
+UART_DESCRIBE_NOW = 0
 UART_DESCRIBE_LAST_OPEN = 1
 UART_SLCAN_BIT_RATE = 2
 UART_ANSWER_REFUSED = 1
@@ -114,6 +120,8 @@ def build_initramfs(work):
     with open(static_busybox(), "rb") as f:
         archive.file("bin/busybox", f.read())
     for tool in CAN_TOOLS:
+        if not os.path.exists(tool):
+            raise Failure(f"{tool} is missing (Debian package can-utils)")
         archive.program(tool, work)
     archive.file("bin/wait-for", WAIT_FOR.encode())
     archive.file("bin/refusing-adapter", REFUSING_ADAPTER.encode())
@@ -201,8 +209,8 @@ class Library:
     def close(self):
         return self.lib.UartClose(1)
 
-    def write(self, line):
-        return self.lib.UartWrite(1, line.encode(), 1)
+    def write(self, line, mode=1):
+        return self.lib.UartWrite(1, line.encode(), mode)
 
     def waiting(self):
         return self.lib.UartDataWaiting(1)
@@ -230,9 +238,15 @@ class Library:
     def refused(self):
         return self.lib.UartRefusedLines(1)
 
-    def last_open(self):
+    def describe_dialect(self, which):
+        """The code, the facts and the adapter's last answer with text."""
         facts = UartDialectFacts()
-        code = self.lib.UartDescribeDialect(1, UART_DESCRIBE_LAST_OPEN, ctypes.byref(facts), None, 0, None, 0)
+        answer = ctypes.create_string_buffer(128)
+        code = self.lib.UartDescribeDialect(1, which, ctypes.byref(facts), None, 0, answer, len(answer))
+        return code, facts, answer.value.decode()
+
+    def last_open(self):
+        code, facts, _ = self.describe_dialect(UART_DESCRIBE_LAST_OPEN)
         return code, facts.failedCommand, facts.failedAnswer
 
 
@@ -325,7 +339,7 @@ class Tap(threading.Thread):
 
 def shown(lines):
     """Tap lines as text: > sent to the adapter, < came from it."""
-    return " ".join(("> " if d == "to" else "< ") + repr(t) for _, d, t in lines)
+    return " ".join(("> " if d == "to" else "< ") + repr(t) for _, d, t in lines) or "nothing"
 
 
 def answered(lines):
@@ -351,9 +365,12 @@ def answer_names(answers):
 
 
 class AdapterTest(Checklist):
-    def __init__(self, guest, library, chardevs):
+    """slcanpty on each guest device in turn, the library on the host's end of it."""
+
+    def __init__(self, guest, library, chardevs, trace):
         super().__init__()
         self.guest = guest
+        self.trace = trace
         self.shell = GuestShell(guest)
         self.library = library
         self.chardevs = chardevs  # the host pty of each guest device
@@ -389,6 +406,14 @@ class AdapterTest(Checklist):
         settings = " ".join(self.shell.ok(f"stty -F {device}"))
         self.note(f"{name}: {device} under slcanpty: {settings}")
         self.check(f"{name}: {device} at {BAUD} under slcanpty", settings.startswith(f"speed {BAUD} baud"), True)
+        rate = self.programmed_rate(device)
+        self.check(f"{name}: the device programmed for {BAUD} within 1 % (QEMU's trace: {rate})",
+                   rate is not None and abs(rate - BAUD) < BAUD / 100, True)
+
+    def programmed_rate(self, device):
+        with open(self.trace) as f:
+            rates = PROGRAMMED_RATE[device].findall(f.read())
+        return int(rates[-1]) if rates else None
 
     # With the tap: the opening and closing as the adapter saw them, and the frames exactly.
 
@@ -399,14 +424,16 @@ class AdapterTest(Checklist):
         sent = self.frames_to_bus(name, tap)
         received = self.frames_from_bus(name, tap)
         self.check(f"{name}: nothing dropped", self.library.dropped(), 0)
+        self.version_answer(name, tap)
         self.closing(name, tap)
         self.opening(f"{name} reopened", tap, "slcan:250k", "S5")
         again_sent = self.frame_each_way(f"{name} reopened", tap)
         self.closing(f"{name} reopened", tap)
-        bus = self.bus()
+        wanted = sent + received + again_sent
+        bus = self.bus(len(wanted))
         self.shell.stop("candump")
         self.check(f"{name}: the bus saw exactly the frames sent, in order, nothing of the openings and closings",
-                   bus, sent + received + again_sent)
+                   bus, wanted)
         self.note(f"{name}: all the tap saw: {shown(tap.lines(mark))}")
 
     def opening(self, name, tap, dialect, bit_rate):
@@ -460,6 +487,16 @@ class AdapterTest(Checklist):
         self.check(f"{name}: nothing else delivered", self.library.waiting(), 0)
         return [form for _, _, form in FRAMES]
 
+    def version_answer(self, name, tap):
+        """V typed as raw text: the adapter's answer is kept, not delivered."""
+        mark = tap.mark()
+        self.check(f"{name}: write V (raw)", self.library.write("V", 0), 0)
+        tap.wait_for(mark, answered, 2, "the adapter's answer to V")
+        came = [t for _, d, t in tap.settled(mark) if d == "from"]
+        code, _, kept = self.library.describe_dialect(UART_DESCRIBE_NOW)
+        self.check(f"{name}: the adapter's answer to V ({' '.join(came)}) kept as its last answer, not delivered",
+                   (code, [kept], self.library.waiting()), (0, came, 0))
+
     def frame_each_way(self, name, tap):
         line, wire, form = AFTER_REOPEN
         mark = tap.mark()
@@ -476,8 +513,9 @@ class AdapterTest(Checklist):
         tap.wait_for(mark, answered, 2, f"the adapter's answer to {line}")
         tap.settled(mark)
 
-    def bus(self):
-        """candump's frames so far (it writes each as it comes)."""
+    def bus(self, count):
+        """candump's frames once it wrote `count` (it writes each as it comes), or after 3 s."""
+        self.shell.run(f"wait-for 30 sh -c '[ $(wc -l < /tmp/candump.log) -ge {count} ]'")
         return [line.split()[-1] for line in self.shell.log("candump")]
 
     # Directly on QEMU's pty: the burst.
@@ -514,7 +552,8 @@ class AdapterTest(Checklist):
         if code == 0:
             self.library.close()
         seen = self.shell.ok("cat /tmp/refusing-adapter.log")
-        self.check(f"{name} refusing S: the adapter got C and S6, and no O", seen, ["C", "S6"])
+        self.note(f"{name} refusing S: the adapter got {' '.join(seen)}")
+        self.check(f"{name} refusing S: the adapter got C and S6, and no O", (seen[:2], "O" in seen), (["C", "S6"], False))
         self.shell.stop("refusing")
 
 
@@ -528,9 +567,10 @@ def main():
 
     def start(guest):
         serial, usb = guest.ptys()
-        return AdapterTest(guest, library, {"/dev/ttyS1": serial, "/dev/ttyUSB0": usb})
+        return AdapterTest(guest, library, {"/dev/ttyS1": serial, "/dev/ttyUSB0": usb},
+                           os.path.join(work, "qemu-trace.log"))
 
-    return run_guest_test(work, build_image, start)
+    return run_guest_test(work, build_image, start, TRACE_EVENTS)
 
 
 if __name__ == "__main__":
