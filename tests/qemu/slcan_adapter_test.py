@@ -276,11 +276,7 @@ class Tap(threading.Thread):
         while not self.stopped.is_set():
             ready, _, _ = select.select(list(direction), [], [], 0.01)
             for source in ready:
-                try:
-                    data = os.read(source, 4096)
-                except OSError:  # no library on the pty right now
-                    time.sleep(0.01)
-                    continue
+                data = os.read(source, 4096)
                 with self.lock:
                     self.events.append((time.monotonic(), direction[source][0], data))
                 view = memoryview(data)
