@@ -48,6 +48,26 @@ void CopyCut(std::string_view text, char* buffer, uint16_t size) {
   buffer[copied] = '\0';
 }
 
+// A text a describing call fills: the caller's buffer and its size.
+struct TextOut {
+  char* buffer;
+  uint16_t size;
+};
+
+// Checks a describing call's arguments (facts given, no null text with a
+// size, a known `which`) and empties what it fills; UART_OK or UART_ERR_ARGUMENT.
+template <typename Facts>
+uint16_t StartDescribing(uint8_t which, Facts* facts, TextOut first, TextOut second) {
+  if (facts == nullptr || (first.buffer == nullptr && first.size != 0) || (second.buffer == nullptr && second.size != 0)) {
+    return UART_ERR_ARGUMENT;
+  }
+  if (which != UART_DESCRIBE_NOW && which != UART_DESCRIBE_LAST_OPEN) return UART_ERR_ARGUMENT;
+  CopyCut("", first.buffer, first.size);
+  CopyCut("", second.buffer, second.size);
+  *facts = Facts{};
+  return UART_OK;
+}
+
 uint16_t CountOf(std::size_t count) { return static_cast<uint16_t>(std::min<std::size_t>(count, UINT16_MAX)); }
 uint32_t LengthOf(std::size_t length) { return static_cast<uint32_t>(std::min<std::size_t>(length, UINT32_MAX)); }
 
@@ -137,13 +157,9 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* f
                                     char* name, uint16_t nameSize) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
-  if (facts == nullptr || (path == nullptr && pathSize != 0) || (name == nullptr && nameSize != 0)) {
-    return UART_ERR_ARGUMENT;
+  if (const uint16_t code = StartDescribing(which, facts, {path, pathSize}, {name, nameSize}); code != UART_OK) {
+    return code;
   }
-  if (which != UART_DESCRIBE_NOW && which != UART_DESCRIBE_LAST_OPEN) return UART_ERR_ARGUMENT;
-  CopyCut("", path, pathSize);
-  CopyCut("", name, nameSize);
-  *facts = UartPortFacts{};
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
     const adapter::PortSlot::Attempt attempt =
         which == UART_DESCRIBE_NOW
@@ -162,13 +178,10 @@ uint16_t UART_CALL UartDescribeDialect(int8_t port, uint8_t which, UartDialectFa
                                        uint16_t settingSize, char* answer, uint16_t answerSize) {
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
-  if (facts == nullptr || (setting == nullptr && settingSize != 0) || (answer == nullptr && answerSize != 0)) {
-    return UART_ERR_ARGUMENT;
+  if (const uint16_t code = StartDescribing(which, facts, {setting, settingSize}, {answer, answerSize});
+      code != UART_OK) {
+    return code;
   }
-  if (which != UART_DESCRIBE_NOW && which != UART_DESCRIBE_LAST_OPEN) return UART_ERR_ARGUMENT;
-  CopyCut("", setting, settingSize);
-  CopyCut("", answer, answerSize);
-  *facts = UartDialectFacts{};
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
     adapter::PortSlot::Attempt attempt;
     if (which == UART_DESCRIBE_NOW) {

@@ -201,6 +201,103 @@ QString Subject(const PortMeaning& m, PortPlatform platform) {
   return platform == PortPlatform::Windows ? QString("COM%1").arg(m.port) : QString("the device");
 }
 
+// The digit of slcan's S command for a bit rate.
+int SlcanRateDigit(std::uint32_t bitRate) {
+  constexpr std::uint32_t kRates[] = {10'000, 20'000, 50'000, 100'000, 125'000, 250'000, 500'000, 800'000, 1'000'000};
+  for (int digit = 0; digit < 9; ++digit) {
+    if (kRates[digit] == bitRate) return digit;
+  }
+  return -1;
+}
+
+QString BitRateText(std::uint32_t bitRate) {
+  if (bitRate % 1'000'000 == 0) return QString("%1 Mbit/s").arg(bitRate / 1'000'000);
+  return QString("%1 kbit/s").arg(bitRate / 1'000);
+}
+
+// An slcan command of the opening, as sent, with what it asks.
+QString SlcanCommandText(const DialectMeaning& d) {
+  switch (d.failedCommand) {
+    case UART_SLCAN_CLOSE_CHANNEL:
+      return "C (close the CAN channel)";
+    case UART_SLCAN_BIT_RATE:
+      return QString("S%1 (CAN bit rate %2)").arg(SlcanRateDigit(d.bitRate)).arg(BitRateText(d.bitRate));
+    case UART_SLCAN_TIME_STAMPS:
+      return "Z0 (time stamps off)";
+    case UART_SLCAN_OPEN_CHANNEL:
+      return "O (open the CAN channel)";
+    default:
+      return QString("command %1").arg(d.failedCommand);
+  }
+}
+
+QString AdapterText(const PortMeaning& m, const TSerialSettings& s) {
+  const DialectMeaning& d = m.dialect;
+  const QString command = SlcanCommandText(d);
+  if (d.failedAnswer == UART_ANSWER_NONE) {
+    return QString(
+               "Code 12: the adapter did not answer %1 within %2 ms. Check that it speaks slcan and is set for %3 "
+               "baud (its manual names its rate); if it speaks the console's own lines, start the console without "
+               "UART_DIALECT%4.")
+        .arg(command)
+        .arg(UART_SLCAN_ANSWER_MS)
+        .arg(s.COMBaud)
+        .arg(m.port);
+  }
+  if (d.failedCommand == UART_SLCAN_BIT_RATE) {
+    return QString(
+               "Code 12: the adapter refused %1. Choose a bit rate it takes with UART_DIALECT%2 (for example "
+               "UART_DIALECT%2=slcan:250k), then press Open COM again.")
+        .arg(command)
+        .arg(m.port);
+  }
+  return QString(
+             "Code 12: the adapter refused %1. Unplug it and plug it in again; if it still refuses, another program "
+             "may be using it.")
+      .arg(command);
+}
+
+QString DialectSettingText(const PortMeaning& m) {
+  return QString(
+             "Code 13: UART_DIALECT%1 is \"%2\", which names no dialect. It takes console (the console's own lines, "
+             "as when it is not set), slcan (at 500 kbit/s) or slcan with a CAN bit rate: slcan:10k, slcan:20k, "
+             "slcan:50k, slcan:100k, slcan:125k, slcan:250k, slcan:500k, slcan:800k or slcan:1M. Start the console "
+             "with one of them, or without it.")
+      .arg(m.port)
+      .arg(m.dialect.setting);
+}
+
+// What COM<port> speaks and what its adapter answered, for the port box: empty for the console's own lines.
+QString DialectMappingText(const PortMeaning& m) {
+  const DialectMeaning& d = m.dialect;
+  QString text;
+  if (d.kind == UART_DIALECT_SLCAN) text = ", slcan at " + BitRateText(d.bitRate);
+  if (d.kind == UART_DIALECT_INVALID) text = QString(", UART_DIALECT%1 names no dialect").arg(m.port);
+  if (d.refusedLines > 0) {
+    text += QString("; the adapter refused %1 %2").arg(d.refusedLines).arg(d.refusedLines == 1 ? "line" : "lines");
+  }
+  if (!d.lastAnswer.isEmpty()) text += "; its last answer: " + d.lastAnswer;
+  return text;
+}
+
+// What UartDescribeDialect tells of COM<port>.
+DialectMeaning DialectMeaningOf(std::int8_t port, std::uint8_t which) {
+  UartDialectFacts facts{};
+  UartDescribeDialect(port, which, &facts, nullptr, 0, nullptr, 0);
+  QByteArray setting(static_cast<qsizetype>(facts.settingLength) + 1, '\0');
+  QByteArray answer(static_cast<qsizetype>(facts.answerLength) + 1, '\0');
+  UartDescribeDialect(port, which, &facts, setting.data(),
+                      static_cast<std::uint16_t>(qMin<qsizetype>(setting.size(), 65535)), answer.data(),
+                      static_cast<std::uint16_t>(qMin<qsizetype>(answer.size(), 65535)));
+  return {facts.dialect,
+          facts.bitRate,
+          QString::fromLocal8Bit(setting.constData()),
+          facts.failedCommand,
+          facts.failedAnswer,
+          facts.refusedLines,
+          QString::fromLatin1(answer.constData())};
+}
+
 #ifndef _WIN32
 // The group owning the device and whether it may read and write it.
 void AddAccess(PortMeaning& m) {
@@ -235,6 +332,7 @@ PortMeaning PortMeaningOf(int port, std::uint8_t which) {
   meaning.found = facts.found;
   meaning.chosenBy = facts.chosenBy;
   meaning.refusedBy = facts.refusedBy;
+  meaning.dialect = DialectMeaningOf(number, which);
 #ifndef _WIN32
   AddAccess(meaning);
 #endif
@@ -273,6 +371,10 @@ QString FailedOpenText(std::uint16_t code, const TSerialSettings& settings, cons
     case UART_ERR_IO:
       return meaning + QString("Code 6: %1 failed while being opened. Unplug the adapter and plug it in again.")
                            .arg(Subject(tried, platform));
+    case UART_ERR_ADAPTER:
+      return meaning + AdapterText(tried, settings);
+    case UART_ERR_DIALECT:
+      return meaning + DialectSettingText(tried);
     default:
       return meaning + QString("Code %1: an unexpected answer of the serial library.").arg(code);
   }
@@ -297,7 +399,7 @@ QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
       stands = Named(m.device, m.systemName);
       if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) stands += QString(", as UART_COM%1 names it").arg(m.port);
     }
-    lines << QString("COM%1: %2").arg(m.port).arg(stands);
+    lines << QString("COM%1: %2%3").arg(m.port).arg(stands, DialectMappingText(m));
   }
   return lines.join('\n');
 }

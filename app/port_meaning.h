@@ -18,6 +18,17 @@ inline constexpr PortPlatform kThisPlatform = PortPlatform::Windows;
 inline constexpr PortPlatform kThisPlatform = PortPlatform::Posix;
 #endif
 
+// What the serial library tells of COM<port>'s dialect on the wire (UartDescribeDialect).
+struct DialectMeaning {
+  std::uint8_t kind = 0;           // a UART_DIALECT_* value
+  std::uint32_t bitRate = 0;       // slcan: the CAN bit rate in bit/s
+  QString setting;                 // UART_DIALECT<port>'s value
+  std::uint8_t failedCommand = 0;  // the last open: the UART_SLCAN_* command that failed it
+  std::uint8_t failedAnswer = 0;   // and a UART_ANSWER_* value for how
+  std::uint64_t refusedLines = 0;  // lines the adapter refused since the port's last open
+  QString lastAnswer;              // the adapter's last answer with text
+};
+
 // What the serial library tells of COM<port> (UartDescribePort), and who may open its device.
 struct PortMeaning {
   int port = 1;
@@ -28,6 +39,7 @@ struct PortMeaning {
   std::uint8_t refusedBy = 0;  // a UART_REFUSED_BY_* value (the last open only)
   QString group;               // the group owning the device (POSIX), empty when not known
   bool groupMayOpen = false;   // that group may read and write it
+  DialectMeaning dialect;
 };
 
 // Asks the library about COM<port>: `which` is UART_DESCRIBE_NOW or

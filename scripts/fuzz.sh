@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes for a bounded time, then replays the committed seed corpora:
 #   the CAN line codec (seeds fuzz/corpus) for <seconds>,
-#   the receive path, line framer and codec (seeds fuzz/framer_corpus), for half of it.
+#   the receive path, line framer and codec (seeds fuzz/framer_corpus), for half of it;
+#   the slcan translation both ways (seeds fuzz/slcan_corpus), for half of it.
 # Usage: scripts/fuzz.sh <builddir> <seconds>   (builddir configured with -DCONSOLE_FUZZ=ON and clang)
 # libFuzzer grows a temporary copy of each corpus, so the committed corpora are never written to.
 # A crash leaves its input in <builddir>/fuzz-artifacts/ and fails the script.
@@ -56,6 +57,8 @@ replay() {
 
 fuzz can_line_fuzzer fuzz/corpus "$seconds" 256
 fuzz line_framer_fuzzer fuzz/framer_corpus "$(( (seconds + 1) / 2 ))" 1024
+fuzz slcan_fuzzer fuzz/slcan_corpus "$(( (seconds + 1) / 2 ))" 1024
 codec_seeds=$(replay can_line_fuzzer fuzz/corpus)
 framer_seeds=$(replay line_framer_fuzzer fuzz/framer_corpus)
-echo "fuzz: replayed the committed seeds, $codec_seeds and $framer_seeds, no crash"
+slcan_seeds=$(replay slcan_fuzzer fuzz/slcan_corpus)
+echo "fuzz: replayed the committed seeds, $codec_seeds, $framer_seeds and $slcan_seeds, no crash"

@@ -2,7 +2,7 @@
 # Sets up the machine, builds and runs the whole test suite:
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, every test;
 #   2. ThreadSanitizer build of the Qt-free parts, their tests;
-#   3. the codec and line-framing fuzzers (clang, libFuzzer) for a bounded time, from committed seeds;
+#   3. the codec, line-framing and slcan fuzzers (clang, libFuzzer) for a bounded time, from committed seeds;
 #   4. the Windows build (Qt for Windows, the console, zip and installer), its tests under wine;
 #   5. the normal build, every test and a short run of each benchmark.
 # Ends with CTest's summary of the normal build.
@@ -22,7 +22,7 @@ scripts/build.sh tsan -DCONSOLE_SANITIZE=thread -DCONSOLE_CORE_ONLY=ON
 ctest --test-dir build/tsan --output-on-failure -j"$jobs" -LE bench
 
 echo "== Fuzzing the codec and the line framing"
-BUILD_TARGETS="can_line_fuzzer line_framer_fuzzer" scripts/build.sh fuzz -DCONSOLE_FUZZ=ON -DCONSOLE_CORE_ONLY=ON \
+BUILD_TARGETS="can_line_fuzzer line_framer_fuzzer slcan_fuzzer" scripts/build.sh fuzz -DCONSOLE_FUZZ=ON -DCONSOLE_CORE_ONLY=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
 

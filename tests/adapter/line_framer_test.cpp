@@ -86,4 +86,28 @@ TEST(LineFramer, HoldsAtMostItsBoundAndCountsTheNewestLinesItDrops) {
   EXPECT_EQ(TakeAll(framer), Lines{"l7"});
 }
 
+// An slcan adapter's stream: frames held as console lines, answers taken off.
+TEST(LineFramer, FromAnSlcanAdapterHoldsFramesAsConsoleLinesAndTakesTheAnswersOff) {
+  const std::string stream =
+      "\r\a" "t1232AABB\r" "z\r" "r1238\r" "V1013\r" "T123456784AABBCCDD\r" "Z\r" "\a" "t12\r" "N00AB\r"
+      "R000000120EA5F\r";
+  const Lines expected{"t1232AABB", "T1238", "e123456784AABBCCDD", "E000000120"};
+  for (std::size_t step : {stream.size(), std::size_t{1}, std::size_t{3}}) {  // whole, and split anywhere
+    LineFramer framer(adapter::kMaxHeldLines, *adapter::ParseDialect("slcan"));
+    for (std::size_t at = 0; at < stream.size(); at += step) framer.Feed(std::string_view(stream).substr(at, step));
+    EXPECT_EQ(TakeAll(framer), expected) << step;
+    EXPECT_EQ(framer.RefusedLines(), 2u) << "the two BELs";
+    EXPECT_EQ(framer.DroppedLines(), 1u) << "t12 does not parse";
+    EXPECT_EQ(framer.LastAnswer(), "N00AB");
+  }
+}
+
+TEST(LineFramer, FromTheConsolesOwnAdapterHoldsLinesAsTheyCameAndCountsNoRefusal) {
+  LineFramer framer;
+  framer.Feed("r1230\a" "T123456784AABBCCDD\r" "V1013\r");
+  EXPECT_EQ(TakeAll(framer), (Lines{"r1230", "T123456784AABBCCDD", "V1013"}));
+  EXPECT_EQ(framer.RefusedLines(), 0u);
+  EXPECT_EQ(framer.LastAnswer(), "");
+}
+
 }  // namespace

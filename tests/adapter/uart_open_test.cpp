@@ -2,6 +2,9 @@
 // every line setting on a real pseudo-terminal. Built for Linux and for
 // Windows (run under wine); uart_open_posix_test.cpp has the Linux-only cases.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
 
 #include "adapter/uart.h"
 #include "tests/adapter/pty_peer.h"
@@ -11,6 +14,14 @@ namespace {
 constexpr int kPort = 3;
 
 std::uint16_t OpenDefault(int port) { return UartOpen(static_cast<std::int8_t>(port), 115200, 8, 0, 0); }
+
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
 
 TEST(UartOpen, AnswersPortOutOfRangeForEveryCall) {
   for (const int port : {0, 10, -1, 127, -128}) {
@@ -116,6 +127,38 @@ TEST(UartOpen, OpensAPtyWithEverySettingItTakesAndTheDeviceKeepsSpeedAndStopBits
       }
     }
   }
+}
+
+// The dialect variable as the library reads it on each system: slcan readies
+// the adapter, translates frames both ways and closes the channel; a value
+// naming no dialect opens nothing.
+TEST(UartOpen, ADialectVariableChoosesWhatThePortSpeaks) {
+  test::PtyPeer peer(kPort);
+  SetVariable("UART_DIALECT3", "slcan:125k");
+  std::string opening;
+  std::thread adapter([&] {
+    for (const char* command : {"\rC\r", "S4\r", "Z0\r", "O\r"}) {
+      opening += peer.ReceiveUntil(command);
+      peer.Send("\r");
+    }
+  });
+  const std::uint16_t code = OpenDefault(kPort);
+  adapter.join();
+  ASSERT_EQ(code, UART_OK);
+  EXPECT_EQ(opening, "\rC\rS4\rZ0\rO\r");
+  ASSERT_EQ(UartWrite(kPort, "T1238", 1), UART_OK);
+  EXPECT_EQ(peer.Receive(6), "r1238\r");
+  peer.Send("T123456781AB\r");
+  ASSERT_EQ(test::WaitForLines(kPort, 1), 1);
+  EXPECT_EQ(test::ReadLine(kPort), "e123456781AB");
+  ASSERT_EQ(UartClose(kPort), UART_OK);
+  EXPECT_EQ(peer.Receive(2), "C\r");
+
+  SetVariable("UART_DIALECT3", "slcan:1G");
+  EXPECT_EQ(OpenDefault(kPort), UART_ERR_DIALECT);
+  SetVariable("UART_DIALECT3", "");
+  EXPECT_EQ(OpenDefault(kPort), UART_OK);
+  EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ inline const TSerialSettings kCommon = Settings(115200, 8, 0, 0);
 inline PortMeaning Tried(int port, const char* device, const char* systemName = "", int found = 1,
                          std::uint8_t chosenBy = UART_CHOSEN_BY_SEARCH, std::uint8_t refusedBy = UART_REFUSED_BY_NOBODY) {
   return {.port = port, .device = device, .systemName = systemName, .found = found, .chosenBy = chosenBy,
-          .refusedBy = refusedBy, .group = {}, .groupMayOpen = false};
+          .refusedBy = refusedBy, .group = {}, .groupMayOpen = false, .dialect = {}};
 }
 inline PortMeaning WithGroup(PortMeaning m, const char* group, bool groupMayOpen) {
   m.group = group;
@@ -45,6 +45,17 @@ inline PortMeaning WithGroup(PortMeaning m, const char* group, bool groupMayOpen
 }
 inline PortMeaning RefusedBy(std::uint8_t refusedBy, const char* device = "/dev/ttyS0") {
   return Tried(1, device, "", 1, UART_CHOSEN_BY_SEARCH, refusedBy);
+}
+inline PortMeaning SpeakingSlcan(PortMeaning m, std::uint8_t failedCommand, std::uint8_t failedAnswer,
+                                 std::uint32_t bitRate = 500'000) {
+  m.dialect = {.kind = UART_DIALECT_SLCAN, .bitRate = bitRate, .setting = "slcan", .failedCommand = failedCommand,
+               .failedAnswer = failedAnswer, .refusedLines = 0, .lastAnswer = {}};
+  return m;
+}
+inline PortMeaning NamingNoDialect(PortMeaning m, const char* setting) {
+  m.dialect = {.kind = UART_DIALECT_INVALID, .bitRate = 0, .setting = setting, .failedCommand = 0,
+               .failedAnswer = 0, .refusedLines = 0, .lastAnswer = {}};
+  return m;
 }
 inline PortMeaning WindowsPort(int port, const char* systemName) {
   return Tried(port, "", systemName, 0, UART_CHOSEN_BY_SYSTEM);
@@ -64,6 +75,11 @@ const QString kDeviceRefused = "Code 5: the device refused a setting (";
 const QString kDriverRefused = "Code 5: the driver refused a setting (";
 const QString kCommonText = "115200 baud, 8 data bits, parity NONE, 1 stop bit";
 const QString kWindowsCom1 = "COM1 is Communications Port (COM1), \\Device\\Serial0.\n";
+const QString kAcm0 = "COM1 stands for /dev/ttyACM0.\n";
+const QString kNoDialect =
+    "\", which names no dialect. It takes console (the console's own lines, as when it is not set), slcan (at 500 "
+    "kbit/s) or slcan with a CAN bit rate: slcan:10k, slcan:20k, slcan:50k, slcan:100k, slcan:125k, slcan:250k, "
+    "slcan:500k, slcan:800k or slcan:1M. Start the console with one of them, or without it.";
 
 inline std::vector<FailedOpenCase> Cases() {
   const PortMeaning usb = Tried(1, "/dev/ttyUSB0");
@@ -213,6 +229,32 @@ inline std::vector<FailedOpenCase> Cases() {
       {"Windows: access denied", W, UART_ERR_PERMISSION, kCommon,
        WindowsPort(1, "Communications Port (COM1), \\Device\\Serial0"), kNotSaid, {"COM1"},
        kWindowsCom1 + "Code 3: Windows denied access to COM1."},
+      {"slcan: the bit rate refused", P, UART_ERR_ADAPTER, kCommon,
+       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_BIT_RATE, UART_ANSWER_REFUSED, 1'000'000), kNotSaid, {},
+       kAcm0 + "Code 12: the adapter refused S8 (CAN bit rate 1 Mbit/s). Choose a bit rate it takes with "
+               "UART_DIALECT1 (for example UART_DIALECT1=slcan:250k), then press Open COM again."},
+      {"slcan: opening the channel refused", P, UART_ERR_ADAPTER, kCommon,
+       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_OPEN_CHANNEL, UART_ANSWER_REFUSED), kNotSaid, {},
+       kAcm0 + "Code 12: the adapter refused O (open the CAN channel). Unplug it and plug it in again; if it still "
+               "refuses, another program may be using it."},
+      {"slcan: no answer", P, UART_ERR_ADAPTER, Settings(57600, 8, 0, 0),
+       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_CLOSE_CHANNEL, UART_ANSWER_NONE, 125'000), kNotSaid, {},
+       kAcm0 + "Code 12: the adapter did not answer C (close the CAN channel) within 500 ms. Check that it speaks "
+               "slcan and is set for 57600 baud (its manual names its rate); if it speaks the console's own lines, "
+               "start the console without UART_DIALECT1."},
+      {"Windows: slcan: time stamps unanswered", W, UART_ERR_ADAPTER, kCommon,
+       SpeakingSlcan(WindowsPort(1, "Communications Port (COM1), \\Device\\Serial0"), UART_SLCAN_TIME_STAMPS,
+                     UART_ANSWER_NONE),
+       kNotSaid, {"COM1"},
+       kWindowsCom1 + "Code 12: the adapter did not answer Z0 (time stamps off) within 500 ms. Check that it speaks "
+                      "slcan and is set for 115200 baud (its manual names its rate); if it speaks the console's own "
+                      "lines, start the console without UART_DIALECT1."},
+      {"a dialect variable naming none", P, UART_ERR_DIALECT, Settings(115200, 8, 0, 0, 2),
+       NamingNoDialect(Tried(2, "/dev/ttyUSB1"), "slcan:300k"), kNotSaid, {},
+       "COM2 stands for /dev/ttyUSB1.\nCode 13: UART_DIALECT2 is \"slcan:300k" + kNoDialect},
+      {"Windows: a dialect variable naming none", W, UART_ERR_DIALECT, kCommon,
+       NamingNoDialect(WindowsPort(1, "Communications Port (COM1), \\Device\\Serial0"), "lawicel"), kNotSaid,
+       {"COM1"}, kWindowsCom1 + "Code 13: UART_DIALECT1 is \"lawicel" + kNoDialect},
   };
 }
 

@@ -171,8 +171,10 @@ void SelectSettings(const TSerialSettings& settings) {
 
 // What the recording library is to tell of a port the open tried.
 uart_recorder::PortDescription DescriptionOf(const PortMeaning& tried) {
+  const DialectMeaning& d = tried.dialect;
   return {tried.device.toStdString(), tried.systemName.toStdString(), std::uint16_t(tried.found), tried.chosenBy,
-          tried.refusedBy};
+          tried.refusedBy, d.kind, d.bitRate, d.setting.toStdString(), d.failedCommand, d.failedAnswer, d.refusedLines,
+          d.lastAnswer.toStdString()};
 }
 
 // The port box's description, as a screen reader asks for it.

@@ -101,6 +101,30 @@ class TestPortMeaning : public QObject {
                                                  Port(4, "", "", UART_CHOSEN_BY_SEARCH)}
                            << "COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)\nCOM2: /dev/ttyS4\n"
                               "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device";
+    QTest::newRow("dialects") << PortPlatform::Posix
+                              << QList<PortMeaning>{
+                                     failed_open::SpeakingSlcan(Port(1, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH), 0, 0),
+                                     failed_open::SpeakingSlcan(Port(2, "/dev/ttyACM1", "", UART_CHOSEN_BY_SEARCH), 0, 0,
+                                                                1'000'000),
+                                     failed_open::NamingNoDialect(Port(3, "/dev/ttyUSB0", "", UART_CHOSEN_BY_SEARCH), "x"),
+                                     [] {
+                                       PortMeaning m = failed_open::SpeakingSlcan(
+                                           Port(4, "/dev/ttyUSB1", "", UART_CHOSEN_BY_SEARCH), 0, 0, 125'000);
+                                       m.dialect.refusedLines = 3;
+                                       m.dialect.lastAnswer = "V1013";
+                                       return m;
+                                     }(),
+                                     [] {
+                                       PortMeaning m = failed_open::SpeakingSlcan(
+                                           Port(5, "/dev/ttyUSB2", "", UART_CHOSEN_BY_SEARCH), 0, 0);
+                                       m.dialect.refusedLines = 1;
+                                       return m;
+                                     }()}
+                              << "COM1: /dev/ttyACM0, slcan at 500 kbit/s\nCOM2: /dev/ttyACM1, slcan at 1 Mbit/s\n"
+                                 "COM3: /dev/ttyUSB0, UART_DIALECT3 names no dialect\n"
+                                 "COM4: /dev/ttyUSB1, slcan at 125 kbit/s; the adapter refused 3 lines; its last "
+                                 "answer: V1013\n"
+                                 "COM5: /dev/ttyUSB2, slcan at 500 kbit/s; the adapter refused 1 line";
     QTest::newRow("Windows") << PortPlatform::Windows
                              << QList<PortMeaning>{Port(1, "COM1", "Communications Port (COM1), \\Device\\Serial0",
                                                         UART_CHOSEN_BY_SYSTEM),

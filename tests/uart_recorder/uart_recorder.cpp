@@ -151,6 +151,11 @@ uint16_t UartRead(int8_t port, char* buffer, uint16_t lineChars, uint16_t reserv
 
 uint64_t UartDroppedLines(int8_t) { return 0; }
 
+uint64_t UartRefusedLines(int8_t port) {
+  std::lock_guard lock(state().mutex);
+  return uart_recorder::DescriptionOf(state().now, port).refusedLines;
+}
+
 // Queries that open nothing: not recorded, so call lists show only what touches a port.
 namespace {
 
@@ -181,6 +186,18 @@ uint16_t UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char
   CopyCut(d.name, name, nameSize);
   *facts = {static_cast<uint32_t>(d.path.size()), static_cast<uint32_t>(d.name.size()), d.found, d.chosenBy,
             d.refusedBy};
+  return UART_OK;
+}
+
+uint16_t UartDescribeDialect(int8_t port, uint8_t which, UartDialectFacts* facts, char* setting, uint16_t settingSize,
+                             char* answer, uint16_t answerSize) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const uart_recorder::PortDescription d = uart_recorder::DescriptionOf(which == UART_DESCRIBE_NOW ? s.now : s.lastOpen, port);
+  CopyCut(d.dialectSetting, setting, settingSize);
+  CopyCut(d.lastAnswer, answer, answerSize);
+  *facts = {d.refusedLines, d.bitRate, static_cast<uint32_t>(d.dialectSetting.size()),
+            static_cast<uint32_t>(d.lastAnswer.size()), d.dialect, d.failedCommand, d.failedAnswer};
   return UART_OK;
 }
 

@@ -30,15 +30,23 @@ std::vector<Call> CallsOf(const std::string& op);
 // The result of the next opens (default UART_OK).
 void SetOpenResult(std::uint16_t code);
 
-// What UartDescribePort tells of COM<port>, or of every port not set on its
-// own for port 0 (default: no device, 0 found, chosen by the search, refused
-// by nobody); UartPortDevice answers as UART_DESCRIBE_NOW does.
+// What UartDescribePort and UartDescribeDialect tell of COM<port>, or of
+// every port not set on its own for port 0 (default: no device, 0 found,
+// chosen by the search, refused by nobody, the console's own lines);
+// UartPortDevice answers as UART_DESCRIBE_NOW does.
 struct PortDescription {
   std::string path;
   std::string name;
   std::uint16_t found = 0;
   std::uint8_t chosenBy = 1;   // UART_CHOSEN_BY_SEARCH
   std::uint8_t refusedBy = 0;  // UART_REFUSED_BY_NOBODY
+  std::uint8_t dialect = 0;    // UART_DIALECT_CONSOLE
+  std::uint32_t bitRate = 0;
+  std::string dialectSetting{};
+  std::uint8_t failedCommand = 0;  // UART_SLCAN_NONE
+  std::uint8_t failedAnswer = 0;   // UART_ANSWER_NONE
+  std::uint64_t refusedLines = 0;
+  std::string lastAnswer{};
 };
 void SetDescription(std::uint8_t which, int port, const PortDescription& description);
 
