@@ -33,8 +33,9 @@ test_packages+=(ninja-build nsis)
 # which needs wine's 32-bit side from the i386 architecture.
 test_packages+=(wine32:i386)
 # The serial library on real kernel drivers (tests/qemu): a QEMU guest booting Debian's own kernel
-# with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules.
-test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils)
+# with its USB serial modules, busybox as its shell; zstd and xz-utils unpack compressed modules;
+# can-utils' slcanpty, cansend, candump and cangen are the slcan adapter and its CAN bus there.
+test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils can-utils)
 # The screen-reader walk (tests/accessibility): Orca under Xvfb with a session bus, the accessibility
 # bus, openbox and speech-dispatcher's dummy module; xdotool (screenshot list) presses the keys.
 test_packages+=(orca at-spi2-core dbus-daemon dbus-bin openbox speech-dispatcher)

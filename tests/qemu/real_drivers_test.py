@@ -11,24 +11,19 @@ g_serial unplugs and replugs the CDC-ACM one.
 
 Usage: real_drivers_test.py LIBUART PROBE WORKDIR
 Every wait is bounded; a failure says what was expected and what came."""
-import glob
-import lzma
 import os
-import queue
 import re
-import shutil
-import socket
-import stat
-import subprocess
 import sys
 import threading
 import time
 import tty
 
+from qemu_guest import (FTDI_MODULES, INIT_START, Checklist, Cpio, Failure, insmod_lines, kernel_and_modules,
+                        run_guest_test, static_busybox, write_initramfs)
+
 BAUDS = [9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600]
 # In load order (g_serial asks for usb_f_acm by name: modules.dep does not know it).
-MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio",
-           "cdc-acm", "usbmon", "dummy_hcd", "u_serial", "usb_f_acm", "g_serial"]
+MODULES = FTDI_MODULES + ["cdc-acm", "usbmon", "dummy_hcd", "u_serial", "usb_f_acm", "g_serial"]
 # Loaded by the test itself: the CDC-ACM adapter is plugged in later.
 PLUGGED_LATER = "g_serial.ko"
 # A full-speed bus, as most USB CAN adapters are: 64-byte bulk packets.
@@ -37,118 +32,12 @@ INSMOD_G_SERIAL = "sh /bin/busybox insmod /modules/g_serial.ko"
 RMMOD_G_SERIAL = "sh /bin/busybox rmmod g_serial"
 STOP_NAMES = {0: "1", 1: "1.5", 2: "2"}
 PARITY_NAMES = {0: "N", 1: "O", 2: "E"}
+# What QEMU traces of the emulated devices' programming.
+TRACE_EVENTS = ["usb_serial_set_data", "usb_serial_set_baud", "usb_serial_unsupported_data_bits",
+                "serial_update_parameters"]
 
 
-class Failure(Exception):
-    pass
-
-
-def kernel_and_modules():
-    """The newest installed kernel with its modules directory."""
-    for vmlinuz in sorted(glob.glob("/boot/vmlinuz-*"), reverse=True):
-        version = vmlinuz[len("/boot/vmlinuz-"):]
-        if os.path.isdir(f"/lib/modules/{version}"):
-            return vmlinuz, f"/lib/modules/{version}"
-    raise Failure("no kernel in /boot with modules in /lib/modules (Debian package linux-image-amd64)")
-
-
-def module_files(modules_dir):
-    """The files of MODULES and what they depend on, in load order, from modules.dep."""
-    deps = {}
-    with open(os.path.join(modules_dir, "modules.dep")) as f:
-        for line in f:
-            path, _, needed = line.partition(":")
-            deps[path] = needed.split()
-    by_name = {re.sub(r"\.ko(\.xz|\.zst|\.gz)?$", "", os.path.basename(p)).replace("_", "-"): p for p in deps}
-    order = []
-
-    def add(path):
-        for dep in deps.get(path, []):
-            add(dep)
-        if path not in order:
-            order.append(path)
-
-    for name in MODULES:
-        path = by_name.get(name.replace("_", "-"))
-        if path is None:
-            if name in ("usb-common", "usbcore"):
-                continue  # built into the kernel
-            raise Failure(f"module {name} not found in {modules_dir}")
-        add(path)
-    return [os.path.join(modules_dir, p) for p in order]
-
-
-def module_bytes(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if path.endswith(".xz"):
-        return lzma.decompress(data)
-    if path.endswith(".zst"):
-        return subprocess.run(["zstd", "-dc", path], check=True, capture_output=True).stdout
-    return data
-
-
-def program_bytes(path, work):
-    """The file without its debug sections (a smaller initramfs boots faster)."""
-    stripped = os.path.join(work, "stripped")
-    source = os.path.realpath(path)
-    if subprocess.run(["objcopy", "--strip-debug", source, stripped], capture_output=True).returncode == 0:
-        source = stripped
-    with open(source, "rb") as f:
-        return f.read()
-
-
-def shared_libraries(program):
-    out = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
-    libs = re.findall(r"(/\S+) \(0x", out)
-    if not libs:
-        raise Failure(f"ldd found no libraries for {program}:\n{out}")
-    return libs
-
-
-class Cpio:
-    """A newc archive, written without privileges (device nodes need none)."""
-
-    def __init__(self):
-        self.data = bytearray()
-        self.ino = 1
-
-    def _entry(self, name, mode, body=b"", rdev=(0, 0)):
-        fields = [self.ino, mode, 0, 0, 1, 0, len(body), 0, 0, rdev[0], rdev[1], len(name) + 1, 0]
-        self.ino += 1
-        self.data += b"070701" + b"".join(b"%08X" % v for v in fields) + name.encode() + b"\0"
-        self.data += b"\0" * (-len(self.data) % 4) + body
-        self.data += b"\0" * (-len(self.data) % 4)
-
-    def directory(self, name):
-        self._entry(name, stat.S_IFDIR | 0o755)
-
-    def file(self, name, body, mode=0o755):
-        parts = name.split("/")
-        for i in range(1, len(parts)):
-            parent = "/".join(parts[:i])
-            if parent and parent not in self.dirs:
-                self.dirs.add(parent)
-                self.directory(parent)
-        self._entry(name, stat.S_IFREG | mode, body)
-
-    dirs = set()
-
-    def finish(self):
-        self._entry("TRAILER!!!", 0)
-        return bytes(self.data)
-
-
-INIT = """#!/bin/busybox sh
-/bin/busybox mkdir -p /proc /sys /dev /tmp
-/bin/busybox mount -t proc proc /proc
-/bin/busybox mount -t sysfs sys /sys
-/bin/busybox mount -t devtmpfs dev /dev
-/bin/busybox mount -t debugfs debugfs /sys/kernel/debug
-/bin/busybox ln -s /bin/busybox /bin/sh
-{insmods}
-/bin/busybox stty -F /dev/ttyS0 -echo
-cd /
+INIT = INIT_START + """cd /
 {probe} < /dev/ttyS0 > /dev/ttyS0 2>&1
 /bin/busybox poweroff -f
 """
@@ -156,29 +45,14 @@ cd /
 
 def build_initramfs(libuart, probe, work):
     vmlinuz, modules_dir = kernel_and_modules()
-    busybox = shutil.which("busybox") or "/bin/busybox"
-    if not os.path.exists(busybox) or "not a dynamic" not in subprocess.run(
-            ["ldd", busybox], capture_output=True, text=True).stdout + subprocess.run(
-            ["ldd", busybox], capture_output=True, text=True).stderr:
-        raise Failure(f"{busybox} is missing or not static (Debian package busybox-static)")
     archive = Cpio()
-    with open(busybox, "rb") as f:
+    with open(static_busybox(), "rb") as f:
         archive.file("bin/busybox", f.read())
-    for lib in shared_libraries(probe) + [libuart]:
-        archive.file(lib.lstrip("/"), program_bytes(lib, work))
-    archive.file(probe.lstrip("/"), program_bytes(probe, work))
-    names = []
-    for path in module_files(modules_dir):
-        name = re.sub(r"\.(xz|zst|gz)$", "", os.path.basename(path))
-        archive.file("modules/" + name, module_bytes(path), 0o644)
-        names.append(name)
-    insmods = "\n".join(f'/bin/busybox insmod /modules/{n} {MODULE_PARAMETERS.get(n, "")} || echo "@ insmod {n} failed"'
-                        for n in names if n != PLUGGED_LATER)
-    archive.file("init", INIT.format(insmods=insmods, probe=probe).encode())
-    initramfs = os.path.join(work, "initramfs.cpio")
-    with open(initramfs, "wb") as f:
-        f.write(archive.finish())
-    return vmlinuz, initramfs, names
+    archive.program(libuart, work)
+    archive.program(probe, work)
+    names = archive.modules(modules_dir, MODULES)
+    insmods = insmod_lines([n for n in names if n != PLUGGED_LATER], MODULE_PARAMETERS)
+    return vmlinuz, write_initramfs(archive, INIT.format(insmods=insmods, probe=probe), work), names
 
 
 class Pty:
@@ -231,114 +105,6 @@ class Pty:
         os.write(self.fd, data)
 
 
-class Guest:
-    def __init__(self, vmlinuz, initramfs, work):
-        self.monitor_path = os.path.join(work, "monitor.sock")
-        if os.path.exists(self.monitor_path):
-            os.unlink(self.monitor_path)
-        self.log = open(os.path.join(work, "console.log"), "w")
-        command = ["qemu-system-x86_64", "-accel", "tcg", "-m", "256", "-nic", "none", "-display", "none",
-                   "-no-reboot", "-S", "-kernel", vmlinuz, "-initrd", initramfs,
-                   "-append", "console=ttyS0 quiet loglevel=1 panic=-1",
-                   "-serial", "stdio", "-chardev", "pty,id=c1", "-serial", "chardev:c1",
-                   "-device", "qemu-xhci", "-chardev", "pty,id=u1", "-device", "usb-serial,chardev=u1,id=usbser",
-                   "-monitor", f"unix:{self.monitor_path},server=on,wait=off",
-                   "-trace", "usb_serial_set_data", "-trace", "usb_serial_set_baud",
-                   "-trace", "usb_serial_unsupported_data_bits", "-trace", "serial_update_parameters", "-D", os.path.join(work, "qemu-trace.log")]
-        try:
-            self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=subprocess.STDOUT)
-        except FileNotFoundError:
-            raise Failure("qemu-system-x86_64 not found (Debian package qemu-system-x86)")
-        self.answers = queue.Queue()
-        threading.Thread(target=self._console, daemon=True).start()
-        self.monitor = self._connect_monitor()
-
-    def _console(self):
-        for raw in self.process.stdout:
-            line = raw.decode(errors="replace").rstrip("\r\n")
-            self.log.write(line + "\n")
-            self.log.flush()
-            if line.startswith("@ "):
-                self.answers.put(line[2:])
-        self.answers.put(None)
-
-    def _connect_monitor(self):
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise Failure(f"qemu ended at once (code {self.process.returncode}); see console.log")
-            try:
-                s = socket.socket(socket.AF_UNIX)
-                s.connect(self.monitor_path)
-                s.settimeout(60)  # a device_add under a loaded host can take a while
-                self.monitor_buffer = b""
-                self._monitor_until_prompt(s)
-                return s
-            except (FileNotFoundError, ConnectionRefusedError):
-                time.sleep(0.05)
-        raise Failure("qemu's monitor did not come up within 20 s")
-
-    def _monitor_until_prompt(self, s):
-        data = b""
-        while not data.endswith(b"(qemu) "):
-            chunk = s.recv(4096)
-            if not chunk:
-                raise Failure("qemu's monitor closed")
-            data += chunk
-        return data.decode(errors="replace")
-
-    def monitor_command(self, command):
-        self.monitor.sendall(command.encode() + b"\n")
-        return self._monitor_until_prompt(self.monitor)
-
-    def plug(self, command, timeout=10):
-        """device_add or device_del, repeated while QEMU is still busy with the last one."""
-        deadline = time.monotonic() + timeout
-        while True:
-            answer = self.monitor_command(command)
-            # The monitor echoes the command (with line-editing escapes) before its answer.
-            lines = [l for l in re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", answer).replace("\r", "").split("\n")
-                     if l.strip() and not l.startswith("(qemu)") and command not in l]
-            if not lines:
-                return
-            if time.monotonic() > deadline:
-                raise Failure(f"qemu: {command}: {' '.join(lines)}")
-            time.sleep(0.1)
-
-    def ptys(self):
-        info = self.monitor_command("info chardev")
-        found = dict(re.findall(r"(\w+): filename=pty:(/dev/pts/\d+)", info))
-        if "c1" not in found or "u1" not in found:
-            raise Failure(f"info chardev shows no ptys for c1 and u1:\n{info}")
-        return found["c1"], found["u1"]
-
-    def answer(self, timeout):
-        try:
-            line = self.answers.get(timeout=timeout)
-        except queue.Empty:
-            raise Failure(f"the guest did not answer within {timeout} s; see console.log")
-        if line is None:
-            raise Failure("the guest ended; see console.log")
-        return line
-
-    def run(self, command, timeout=30):
-        self.process.stdin.write(command.encode() + b"\n")
-        self.process.stdin.flush()
-        return self.answer(timeout)
-
-    def stop(self):
-        try:
-            self.process.stdin.write(b"quit\n")
-            self.process.stdin.flush()
-            self.process.wait(timeout=10)
-        except Exception:
-            pass
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
 def expected_code(driver, baud, data, parity, stop):
     """What the library answers on the real driver, as measured (README's table)."""
     if stop == 1 and data != 5 or stop == 2 and data == 5:
@@ -365,17 +131,10 @@ def settings():
                     yield baud, data, parity, stop
 
 
-class Test:
+class Test(Checklist):
     def __init__(self, guest, serial, usb, trace, probe):
+        super().__init__()
         self.guest, self.serial, self.usb, self.trace, self.probe = guest, serial, usb, trace, probe
-        self.failures = []
-        self.report = []
-
-    def check(self, what, got, wanted):
-        ok = got == wanted
-        self.report.append(f"{'ok  ' if ok else 'FAIL'} {what}: {got}" + ("" if ok else f" (wanted {wanted})"))
-        if not ok:
-            self.failures.append(what)
 
     def map(self):
         line = self.guest.run("map")
@@ -776,34 +535,16 @@ def summarize(table):
 
 def main():
     libuart, probe, work = (os.path.abspath(a) for a in sys.argv[1:4])
-    os.makedirs(work, exist_ok=True)
-    started = time.monotonic()
-    guest = None
-    try:
+
+    def build_image():
         vmlinuz, initramfs, modules = build_initramfs(libuart, probe, work)
-        print(f"guest: {vmlinuz}, modules {' '.join(modules)}, initramfs {os.path.getsize(initramfs)} bytes")
-        guest = Guest(vmlinuz, initramfs, work)
+        return vmlinuz, initramfs, f"modules {' '.join(modules)}"
+
+    def start(guest):
         serial_path, usb_path = guest.ptys()
-        test = Test(guest, Pty(serial_path), Pty(usb_path), os.path.join(work, "qemu-trace.log"), probe)
-        guest.monitor_command("cont")
-        if guest.answer(90) != "ready":
-            raise Failure("the probe did not start; see console.log")
-        print(f"guest ready after {time.monotonic() - started:.1f} s")
-        try:
-            test.run()
-        finally:
-            print("\n".join(test.report))
-        if test.failures:
-            raise Failure(f"{len(test.failures)} checks failed: {', '.join(test.failures)}")
-    except (Failure, OSError, subprocess.CalledProcessError) as e:
-        print(f"FAILED: {e}\n(console: {os.path.join(work, 'console.log')})")
-        return 1
-    finally:
-        if guest:
-            guest.stop()
-        print(f"run time {time.monotonic() - started:.1f} s")
-    print("passed")
-    return 0
+        return Test(guest, Pty(serial_path), Pty(usb_path), os.path.join(work, "qemu-trace.log"), probe)
+
+    return run_guest_test(work, build_image, start, TRACE_EVENTS)
 
 
 if __name__ == "__main__":
