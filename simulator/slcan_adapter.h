@@ -9,10 +9,10 @@ namespace simulator {
 
 // Ways the simulated slcan adapter misbehaves, as some firmwares do.
 struct SlcanQuirks {
-  bool frameAcks = false;            // a frame sent is answered z CR (t, r) or Z CR (T, R), not CR
-  bool fixedStamps = false;          // time stamps on from the start, Z0 and Z1 refused
-  std::vector<std::string> refused;  // lines starting with one of these are answered BEL
-  std::vector<std::string> muted;    // lines starting with one of these get no answer (before refused)
+  bool frameAcks = false;              // a frame sent is answered z CR (t, r) or Z CR (T, R), not CR
+  bool fixedStamps = false;            // time stamps on from the start, Z0 and Z1 refused
+  std::vector<std::string> refused{};  // lines starting with one of these are answered BEL
+  std::vector<std::string> muted{};    // lines starting with one of these get no answer (before refused)
 };
 
 // A Lawicel-style slcan adapter's command set (frame lines in simulator/slcan_frame.h):
