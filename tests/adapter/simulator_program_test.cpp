@@ -231,6 +231,12 @@ TEST_F(SimulatorProgram, RefusesAWrongCommandLineSayingWhy) {
            {{"--echo", "--count", "3"}, "--count shapes generated frames: it needs --generate"},
            {{"--mix", "tT", "--rate", "1"}, "--mix shapes generated frames: it needs --generate"},
            {{"--generate", "--exit-when-done"}, "--exit-when-done with --generate needs a --count above 0"},
+           {{"--slcan-acks"}, "--slcan-acks shapes the slcan dialect: it needs --slcan"},
+           {{"--echo", "--slcan-refuse", "S6", "--slcan-stamps"}, "--slcan-refuse shapes the slcan dialect: it needs --slcan"},
+           {{"--slcan-mute", "O"}, "--slcan-mute shapes the slcan dialect: it needs --slcan"},
+           {{"--slcan", "--slcan-mute"}, "--slcan-mute needs the start of a command"},
+           {{"--slcan", "--slcan-refuse", ""}, "--slcan-refuse needs the start of a command"},
+           {{"--slcan-bogus"}, "unknown option --slcan-bogus"},
            {{"--bogus"}, "unknown option --bogus"}}) {
     SimulatorProcess simulator(row.arguments);
     EXPECT_EQ(simulator.WaitExit(), 2) << row.reason;
