@@ -31,15 +31,17 @@ const char* const kUsage =
     "  --record FILE     write every line received to FILE, one per line\n"
     "  --exit-when-done  exit once generation (with a --count) and replay have sent everything\n"
     "                    and no program has the port open\n"
-    "  --slcan           speak slcan (Lawicel-style: t iii L dd, r iii L, T iiiiiiii L dd,\n"
-    "                    R iiiiiiii L; S0..S8, O, C, V, N, F, Z0/Z1 answered CR or BEL) instead\n"
-    "                    of the console's lines; frames flow only while the channel is open\n"
-    "                    (after O, until C); generated and echoed frames go in slcan letters\n"
+    "  --slcan           speak slcan (Lawicel-style) instead of the console's lines: frames\n"
+    "                    t iii L dd, r iii L, T iiiiiiii L dd, R iiiiiiii L, commands S0..S8, O, C,\n"
+    "                    V, N, F, Z0/Z1, each answered CR (done) or BEL (refused); frames flow only\n"
+    "                    while the channel is open (from O to C), generated and echoed ones in\n"
+    "                    slcan letters (--mix keeps the letters tTeE)\n"
     "  --slcan-acks      answer a frame sent with z CR (t, r) or Z CR (T, R) instead of CR\n"
-    "  --slcan-stamps    time stamps on from the start; Z0 and Z1 refused (BEL)\n"
+    "  --slcan-stamps    time stamps on from the start, Z0 and Z1 refused (BEL)\n"
     "  --slcan-refuse CMD\n"
-    "                    answer BEL to lines starting with CMD (e.g. S6); repeatable\n"
-    "  --slcan-mute CMD  never answer lines starting with CMD; repeatable\n";
+    "                    answer BEL to lines starting with CMD (e.g. S6), not carried out;\n"
+    "                    repeatable\n"
+    "  --slcan-mute CMD  never answer lines starting with CMD, nor carry them out; repeatable\n";
 
 namespace {
 
