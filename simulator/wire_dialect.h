@@ -13,7 +13,7 @@ namespace simulator {
 // whether frames may flow to the host now, and how a frame sent to the host is written.
 class WireDialect {
  public:
-  // The adapter's part in one line received.
+  // What the adapter does with one line received.
   struct Reply {
     std::string answer;               // bytes sent back at once, terminators included; empty: none
     std::optional<CanMessage> frame;  // the frame the line put on the bus (what --echo sends back)
