@@ -26,11 +26,16 @@ ConsoleLink::ConsoleLink(int master) : master_(master), framer_(kPacketBytes) {
 }
 
 void ConsoleLink::QueueLine(std::string_view line) {
+  QueueBytes(line);
+  output_.push_back(kLineTerminator);
+}
+
+void ConsoleLink::QueueBytes(std::string_view bytes) {
   if (written_ >= kCompactThreshold) {
     output_.erase(0, written_);
     written_ = 0;
   }
-  output_.append(line).push_back(kLineTerminator);
+  output_.append(bytes);
 }
 
 bool ConsoleLink::Flush() {

@@ -23,7 +23,8 @@ namespace simulator {
 //
 // Output is queued and written as the pty takes it, so an event loop never
 // blocks on a console that does not read: QueueLine, then Flush when the
-// master polls writable (WantsWrite), or FlushAll to wait for it.
+// master polls writable (WantsWrite), or FlushAll to wait for it. QueueBytes queues bytes
+// as they are, for answers that end otherwise (an slcan adapter's BEL).
 class ConsoleLink {
  public:
   // What a Receive call found.
@@ -35,6 +36,7 @@ class ConsoleLink {
   explicit ConsoleLink(int master);  // throws std::system_error when packet mode fails
 
   void QueueLine(std::string_view line);
+  void QueueBytes(std::string_view bytes);
   std::size_t QueuedBytes() const { return output_.size() - written_; }
   bool WantsWrite() const { return QueuedBytes() > 0; }
   // Writes what the pty takes now; false when the master failed.

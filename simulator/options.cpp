@@ -13,6 +13,8 @@ const char* const kProgram = "can-adapter-simulator";
 const char* const kUsage =
     "usage: can-adapter-simulator [--echo] [--generate [--rate LINES_PER_S] [--count N] [--mix LETTERS]]\n"
     "                             [--replay FILE] [--record FILE] [--exit-when-done]\n"
+    "                             [--slcan [--slcan-acks] [--slcan-stamps] [--slcan-refuse CMD]...\n"
+    "                                      [--slcan-mute CMD]...]\n"
     "Opens a pseudo-terminal, prints its slave path as the first line and speaks CR-terminated\n"
     "CAN lines on it, like a serial CAN adapter, until SIGINT or SIGTERM. Generated and replayed\n"
     "lines flow while a program has the slave open: from its first flush of the input (as the\n"
@@ -28,7 +30,18 @@ const char* const kUsage =
     "                    starting with # are skipped\n"
     "  --record FILE     write every line received to FILE, one per line\n"
     "  --exit-when-done  exit once generation (with a --count) and replay have sent everything\n"
-    "                    and no program has the port open\n";
+    "                    and no program has the port open\n"
+    "  --slcan           speak slcan (Lawicel-style) instead of the console's lines: frames\n"
+    "                    t iii L dd, r iii L, T iiiiiiii L dd, R iiiiiiii L, commands S0..S8, O, C,\n"
+    "                    V, N, F, Z0/Z1, each answered CR (done) or BEL (refused); frames flow only\n"
+    "                    while the channel is open (from O to C), generated and echoed ones in\n"
+    "                    slcan letters (--mix keeps the letters tTeE)\n"
+    "  --slcan-acks      answer a frame sent with z CR (t, r) or Z CR (T, R) instead of CR\n"
+    "  --slcan-stamps    time stamps on from the start, Z0 and Z1 refused (BEL)\n"
+    "  --slcan-refuse CMD\n"
+    "                    answer BEL to lines starting with CMD (e.g. S6), not carried out;\n"
+    "                    repeatable\n"
+    "  --slcan-mute CMD  never answer lines starting with CMD, nor carry them out; repeatable\n";
 
 namespace {
 
@@ -38,11 +51,19 @@ bool ParseNumber(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Options that only shape generation, and combinations that could never end, are refused
-// rather than ignored.
-std::string Contradiction(const Options& options, std::string_view generationOption) {
-  if (!options.generate && !generationOption.empty())
-    return std::string(generationOption) + " shapes generated frames: it needs --generate";
+// The first of the options that shape generation or the slcan dialect given.
+struct ShapingOptions {
+  std::string_view generation;
+  std::string_view slcan;
+};
+
+// Options that only shape generation or the slcan dialect, and combinations that could never
+// end, are refused rather than ignored.
+std::string Contradiction(const Options& options, const ShapingOptions& shaping) {
+  if (!options.generate && !shaping.generation.empty())
+    return std::string(shaping.generation) + " shapes generated frames: it needs --generate";
+  if (!options.slcan && !shaping.slcan.empty())
+    return std::string(shaping.slcan) + " shapes the slcan dialect: it needs --slcan";
   if (options.exitWhenDone && !options.generate && options.replayFile.empty())
     return "--exit-when-done needs --generate or --replay";
   if (options.exitWhenDone && options.generate && options.count == 0)
@@ -50,11 +71,33 @@ std::string Contradiction(const Options& options, std::string_view generationOpt
   return {};
 }
 
+// Takes `flag` when it is one of the --slcan options; `error` set for a bad value.
+template <typename NextValue>
+bool TakeSlcanOption(std::string_view flag, NextValue value, Options& options, std::string& error) {
+  std::optional<std::string_view> argument;
+  if (flag == "--slcan") {
+    options.slcan = true;
+  } else if (flag == "--slcan-acks") {
+    options.slcanQuirks.frameAcks = true;
+  } else if (flag == "--slcan-stamps") {
+    options.slcanQuirks.fixedStamps = true;
+  } else if (flag == "--slcan-refuse" || flag == "--slcan-mute") {
+    if (!(argument = value()) || argument->empty()) {
+      error = std::string(flag) + " needs the start of a command";
+    } else {
+      (flag == "--slcan-refuse" ? options.slcanQuirks.refused : options.slcanQuirks.muted).emplace_back(*argument);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string& error) {
   Options options;
-  std::string_view generationOption;  // the first of --rate, --count, --mix given
+  ShapingOptions shaping;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
     const auto value = [&]() -> std::optional<std::string_view> {
@@ -63,7 +106,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
     };
     std::optional<std::string_view> argument;
     const bool shapesGeneration = flag == "--rate" || flag == "--count" || flag == "--mix";
-    if (shapesGeneration && generationOption.empty()) generationOption = flag;
+    if (shapesGeneration && shaping.generation.empty()) shaping.generation = flag;
+    if (flag.starts_with("--slcan-") && shaping.slcan.empty()) shaping.slcan = flag;
     if (flag == "--echo") {
       options.echo = true;
     } else if (flag == "--generate") {
@@ -91,12 +135,12 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
       } else {
         (flag == "--replay" ? options.replayFile : options.recordFile) = *argument;
       }
-    } else {
+    } else if (!TakeSlcanOption(flag, value, options, error)) {
       error = "unknown option " + std::string(flag);
     }
     if (!error.empty()) return std::nullopt;
   }
-  error = Contradiction(options, generationOption);
+  error = Contradiction(options, shaping);
   if (!error.empty()) return std::nullopt;
   return options;
 }

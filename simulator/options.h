@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "simulator/slcan_adapter.h"
+
 namespace simulator {
 
 // The command line of can-adapter-simulator.
@@ -16,6 +18,8 @@ struct Options {
   std::string replayFile;   // empty: no replay
   std::string recordFile;   // empty: no record
   bool exitWhenDone = false;
+  bool slcan = false;       // speak slcan instead of the console's lines
+  SlcanQuirks slcanQuirks;  // how that slcan adapter misbehaves
 };
 
 extern const char* const kProgram;  // the installed name, in messages

@@ -8,7 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "can/can_line.h"
+#include "simulator/console_dialect.h"
+#include "simulator/slcan_adapter.h"
 
 namespace simulator {
 namespace {
@@ -26,11 +27,21 @@ int CeilMilliseconds(std::chrono::steady_clock::duration duration) {
   return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
 }
 
+std::unique_ptr<WireDialect> MakeDialect(const Options& options) {
+  if (options.slcan) return std::make_unique<SlcanAdapter>(options.slcanQuirks);
+  return std::make_unique<ConsoleDialect>();
+}
+
 }  // namespace
 
 SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty,
                                    std::vector<ReplayLine> replay)
-    : options_(options), pty_(pty), link_(pty.Master()), peers_(pty.SlavePath()), replay_(std::move(replay)) {
+    : options_(options),
+      dialect_(MakeDialect(options)),
+      pty_(pty),
+      link_(pty.Master()),
+      peers_(pty.SlavePath()),
+      replay_(std::move(replay)) {
   if (options_.generate) generator_.emplace(options_.mix);
   if (!options_.recordFile.empty()) {
     record_.open(options_.recordFile, std::ios::out | std::ios::trunc);
@@ -41,8 +52,8 @@ SimulatedAdapter::SimulatedAdapter(const Options& options, PseudoTerminal& pty,
 int SimulatedAdapter::Run(int stopFd) {
   for (;;) {
     const Clock::time_point now = Clock::now();
-    FollowPeer(now);
-    if (feed_ == Feed::Sending) {
+    Follow(now);
+    if (flowing_) {
       QueueGenerated(now);
       QueueReplayed(now);
     }
@@ -57,14 +68,20 @@ int SimulatedAdapter::Run(int stopFd) {
     if (watched[2].revents & POLLIN) {
       // Before the master's input: a flush read with an open's event belongs to that open.
       peers_.Update();
-      FollowPeer(Clock::now());
+      Follow(Clock::now());
     }
     if (watched[1].revents & POLLIN) {
       const ConsoleLink::Received received = link_.Receive();
       Answer(received.lines);
+      Follow(Clock::now());
       if (received.hungUp) return 1;
     }
   }
+}
+
+void SimulatedAdapter::Follow(Clock::time_point now) {
+  FollowPeer(now);
+  FollowFlow(now);
 }
 
 void SimulatedAdapter::FollowPeer(Clock::time_point now) {
@@ -80,20 +97,30 @@ void SimulatedAdapter::FollowPeer(Clock::time_point now) {
       if (!open) {
         feed_ = Feed::NoPeer;
       } else if (link_.InputFlushes() > flushesAtOpen_ || now >= settleUntil_) {
-        StartSending(now);
+        feed_ = Feed::Sending;
       }
       return;
     case Feed::Sending:
-      if (open) return;
-      feed_ = Feed::NoPeer;
-      pausedAt_ = now;
+      if (!open) feed_ = Feed::NoPeer;
       return;
+  }
+}
+
+// Frames flow while a peer is fed and the dialect lets them; a pause of either is one pause.
+void SimulatedAdapter::FollowFlow(Clock::time_point now) {
+  const bool flowing = feed_ == Feed::Sending && dialect_->FramesFlow();
+  if (flowing == flowing_) return;
+  flowing_ = flowing;
+  if (flowing) {
+    Resume(now);
+  } else {
+    pausedAt_ = now;
   }
 }
 
 // The first start sets the pacing's origin; a later one moves it on by the pause, so
 // the lines due go on at their rate instead of catching up in a burst.
-void SimulatedAdapter::StartSending(Clock::time_point now) {
+void SimulatedAdapter::Resume(Clock::time_point now) {
   if (!started_) {
     started_ = now;
     replayDue_ = now + (replay_.empty() ? Clock::duration{} : replay_.front().delay);
@@ -101,19 +128,20 @@ void SimulatedAdapter::StartSending(Clock::time_point now) {
     *started_ += now - pausedAt_;
     replayDue_ += now - pausedAt_;
   }
-  feed_ = Feed::Sending;
 }
 
 void SimulatedAdapter::Answer(const std::vector<std::string>& lines) {
+  const Clock::time_point now = Clock::now();
   for (const std::string& line : lines) {
     if (record_.is_open()) record_ << line << '\n' << std::flush;
-    if (!options_.echo) continue;
-    const DecodeResult decoded = DecodeCanLine(line);
-    const CanMessage& m = decoded.message;
-    if (decoded.outcome == DecodeOutcome::Message && m.DLC <= m.Data.size()) {
-      link_.QueueLine(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
-    }
+    const WireDialect::Reply reply = dialect_->Take(line);
+    link_.QueueBytes(reply.answer);
+    if (options_.echo && reply.frame) QueueFrame(*reply.frame, now);
   }
+}
+
+void SimulatedAdapter::QueueFrame(const CanMessage& message, Clock::time_point now) {
+  link_.QueueLine(dialect_->FrameLine(message, std::chrono::duration_cast<std::chrono::milliseconds>(now - born_)));
 }
 
 std::uint64_t SimulatedAdapter::GeneratedDue(Clock::time_point now) const {
@@ -129,8 +157,7 @@ void SimulatedAdapter::QueueGenerated(Clock::time_point now) {
   if (!generator_) return;
   const std::uint64_t due = GeneratedDue(now);
   while (generator_->NextSequence() < due && link_.QueuedBytes() < kQueueAheadBytes) {
-    const CanMessage m = generator_->Next();
-    link_.QueueLine(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
+    QueueFrame(generator_->Next(), now);
   }
 }
 
@@ -151,7 +178,7 @@ bool SimulatedAdapter::SendingDone() const {
 
 int SimulatedAdapter::PollTimeoutMs(Clock::time_point now) const {
   if (feed_ == Feed::PeerSettling) return CeilMilliseconds(settleUntil_ - now);
-  if (feed_ == Feed::NoPeer) return kWaitForever;  // an open wakes the peer watch
+  if (!flowing_) return kWaitForever;  // an open wakes the peer watch, a command the master
   int timeout = kWaitForever;
   if (!GenerationDone() && link_.QueuedBytes() < kQueueAheadBytes) {
     // As fast as possible: go on at once; a full pty shows as queued bytes and the wait for POLLOUT.

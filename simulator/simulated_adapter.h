@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "simulator/peer_watch.h"
 #include "simulator/pseudo_terminal.h"
 #include "simulator/replay_script.h"
+#include "simulator/wire_dialect.h"
 
 namespace simulator {
 
@@ -23,6 +25,9 @@ namespace simulator {
 // on every open, which would discard anything sent before) or, for a peer that
 // does not flush (cat, a terminal program), shortly after its open. They pause
 // when the last peer closes and go on where they stopped at the next open.
+// The dialect (the console's lines or slcan) answers what the peer sends and
+// may hold all frames back too: an slcan adapter sends none while its channel
+// is closed, and pauses the same way.
 class SimulatedAdapter {
  public:
   SimulatedAdapter(const Options& options, PseudoTerminal& pty, std::vector<ReplayLine> replay);
@@ -35,9 +40,12 @@ class SimulatedAdapter {
   using Clock = std::chrono::steady_clock;
   enum class Feed { NoPeer, PeerSettling, Sending };
 
+  void Follow(Clock::time_point now);  // the peer's feed, then the flow of frames
   void FollowPeer(Clock::time_point now);
-  void StartSending(Clock::time_point now);
+  void FollowFlow(Clock::time_point now);
+  void Resume(Clock::time_point now);
   void Answer(const std::vector<std::string>& lines);
+  void QueueFrame(const CanMessage& message, Clock::time_point now);
   void QueueGenerated(Clock::time_point now);
   void QueueReplayed(Clock::time_point now);
   bool GenerationDone() const;
@@ -46,10 +54,13 @@ class SimulatedAdapter {
   std::uint64_t GeneratedDue(Clock::time_point now) const;
 
   const Options options_;
+  const Clock::time_point born_ = Clock::now();  // the origin of the dialect's time stamps
+  std::unique_ptr<WireDialect> dialect_;
   PseudoTerminal& pty_;
   ConsoleLink link_;
   PeerWatch peers_;
   Feed feed_ = Feed::NoPeer;
+  bool flowing_ = false;  // Sending, and the dialect lets frames flow
   Clock::time_point settleUntil_;  // PeerSettling: when to send without a flush
   std::uint64_t flushesAtOpen_ = 0;
   std::ofstream record_;

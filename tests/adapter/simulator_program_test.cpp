@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,109 +19,17 @@
 #include "can/can_line.h"
 #include "simulator/frame_generator.h"
 #include "tests/adapter/pty_peer.h"
-
-extern char** environ;
+#include "tests/adapter/simulator_process.h"
 
 namespace {
 
+using test::ChildProcess;
+using test::SimulatorProcess;
 using std::chrono_literals::operator""s;
 using std::chrono_literals::operator""ms;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPort = 7;
-
-// One run of a program with its stdout and stderr on pipes.
-class ChildProcess {
- public:
-  explicit ChildProcess(std::vector<std::string> argv) {
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    const int error = posix_spawnp(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    output_ = out[0];
-    errors_ = err[0];
-    if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
-  }
-  ~ChildProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(output_);
-    close(errors_);
-  }
-
-  // The next piece of stdout up to `end` (not included), or what came when none came in time.
-  std::string NextLine(char end = '\n', std::chrono::milliseconds timeout = 20s) {
-    std::string line;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    char c = 0;
-    while (Clock::now() < deadline) {
-      pollfd out{output_, POLLIN, 0};
-      if (poll(&out, 1, 100) <= 0) continue;
-      if (read(output_, &c, 1) != 1 || c == end) break;
-      line += c;
-    }
-    return line;
-  }
-
-  // All of stderr; call once the program has ended.
-  std::string Errors() {
-    std::string text;
-    char buffer[512];
-    for (ssize_t count; (count = read(errors_, buffer, sizeof buffer)) > 0;) text.append(buffer, count);
-    return text;
-  }
-
-  void Signal(int number) { kill(pid_, number); }
-
-  // The exit status, or -1 when the program did not end in time.
-  int WaitExit(std::chrono::milliseconds timeout = 30s) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int output_ = -1;
-  int errors_ = -1;
-};
-
-// One run of can-adapter-simulator.
-class SimulatorProcess : public ChildProcess {
- public:
-  explicit SimulatorProcess(std::vector<std::string> arguments)
-      : ChildProcess(WithProgram(std::move(arguments))) {}
-
-  // The slave path it prints first, or empty when none came in time.
-  std::string FirstLine() { return NextLine(); }
-
- private:
-  static std::vector<std::string> WithProgram(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), CAN_SIMULATOR_PATH);
-    return arguments;
-  }
-};
 
 // Whether `line` is the generated frame numbered `sequence`.
 testing::AssertionResult IsGenerated(const std::string& line, std::uint32_t sequence) {
@@ -325,6 +231,12 @@ TEST_F(SimulatorProgram, RefusesAWrongCommandLineSayingWhy) {
            {{"--echo", "--count", "3"}, "--count shapes generated frames: it needs --generate"},
            {{"--mix", "tT", "--rate", "1"}, "--mix shapes generated frames: it needs --generate"},
            {{"--generate", "--exit-when-done"}, "--exit-when-done with --generate needs a --count above 0"},
+           {{"--slcan-acks"}, "--slcan-acks shapes the slcan dialect: it needs --slcan"},
+           {{"--echo", "--slcan-refuse", "S6", "--slcan-stamps"}, "--slcan-refuse shapes the slcan dialect: it needs --slcan"},
+           {{"--slcan-mute", "O"}, "--slcan-mute shapes the slcan dialect: it needs --slcan"},
+           {{"--slcan", "--slcan-mute"}, "--slcan-mute needs the start of a command"},
+           {{"--slcan", "--slcan-refuse", ""}, "--slcan-refuse needs the start of a command"},
+           {{"--slcan-bogus"}, "unknown option --slcan-bogus"},
            {{"--bogus"}, "unknown option --bogus"}}) {
     SimulatorProcess simulator(row.arguments);
     EXPECT_EQ(simulator.WaitExit(), 2) << row.reason;
