@@ -1,63 +1,31 @@
 #include "simulator/slcan_frame.h"
 
-#include <algorithm>
-#include <cctype>
+#include <array>
 
+#include "adapter/line_framer.h"
+#include "adapter/slcan_frames.h"
 #include "can/can_line.h"
 
 namespace simulator {
-namespace {
 
-// What a frame letter stands for.
-struct FrameKind {
-  char slcan;
-  char console;
-  std::size_t idDigits;
-  std::uint32_t idLimit;
-  bool remote;
-};
-
-constexpr FrameKind kKinds[] = {
-    {'t', 't', 3, 0x7FF, false},
-    {'r', 'T', 3, 0x7FF, true},
-    {'T', 'e', 8, 0x1FFFFFFF, false},
-    {'R', 'E', 8, 0x1FFFFFFF, true},
-};
-constexpr char kMaxDlcDigit = '8';
-
-const FrameKind* KindOf(char letter, char FrameKind::*column) {
-  const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                 [&](const FrameKind& k) { return k.*column == letter; });
-  return kind == std::end(kKinds) ? nullptr : kind;
-}
-
-bool IsHex(std::string_view digits) {
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-// Whether `line` has exactly the fields `kind` calls for, each well formed.
-bool HasShapeOf(const FrameKind& kind, std::string_view line) {
-  const std::size_t dlcAt = 1 + kind.idDigits;
-  if (line.size() <= dlcAt || line[dlcAt] < '0' || line[dlcAt] > kMaxDlcDigit) return false;
-  const std::size_t dataDigits = kind.remote ? 0 : 2 * static_cast<std::size_t>(line[dlcAt] - '0');
-  return line.size() == dlcAt + 1 + dataDigits && IsHex(line.substr(1, kind.idDigits)) &&
-         IsHex(line.substr(dlcAt + 1));
-}
-
-}  // namespace
-
+// The library's translation, held to what an adapter takes from its host: a
+// frame as received with nothing dropped from it, and an identifier the
+// console's line may carry out.
 std::optional<CanMessage> ParseSlcanFrame(std::string_view line) {
-  const FrameKind* kind = line.empty() ? nullptr : KindOf(line.front(), &FrameKind::slcan);
-  if (kind == nullptr || !HasShapeOf(*kind, line)) return std::nullopt;
-  const DecodeResult decoded = DecodeCanLine(kind->console + std::string(line.substr(1)));
-  if (decoded.outcome != DecodeOutcome::Message || decoded.message.ID > kind->idLimit) return std::nullopt;
-  return decoded.message;
+  std::array<char, adapter::kLineChars> chars{};
+  if (line.size() > chars.size()) return std::nullopt;
+  std::copy(line.begin(), line.end(), chars.begin());
+  std::size_t length = line.size();
+  if (adapter::TranslateReceivedSlcan(chars, length) != adapter::SlcanReceived::Frame || length != line.size()) {
+    return std::nullopt;
+  }
+  const std::string_view console(chars.data(), length);
+  if (!adapter::SlcanFromConsoleLine(console)) return std::nullopt;
+  return DecodeCanLine(console).message;
 }
 
 std::string SlcanFrameLine(const CanMessage& message) {
-  std::string line = EncodeCanLine(message.Mode, message.ID, message.RTR, message.DLC, message.Data);
-  line.front() = KindOf(line.front(), &FrameKind::console)->slcan;
-  return line;
+  return *adapter::SlcanFromConsoleLine(EncodeCanLine(message.Mode, message.ID, message.RTR, message.DLC, message.Data));
 }
 
 }  // namespace simulator
