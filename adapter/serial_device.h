@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ class SerialDevice {
 // per operating system.
 std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
                                std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused);
+
+// How long this library's previous close of `device` may still take at most
+// in its driver (while it does, an open answers UART_ERR_CLOSING): 0 when
+// none is under way, nothing when the driver sets no bound. Implemented once
+// per operating system.
+std::optional<std::chrono::milliseconds> ClosingLeft(const std::string& device);
 
 // What COM<port> (port 1..9) stands for, resolved at every open.
 struct PortDevice {

@@ -178,8 +178,10 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
                SerialSettings.COMParity, SerialSettings.COMStopBits);
   if (result == 0) {
     COMOpen = 1;
+    ++openings_;
     ShowConnection(true);
-    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
+    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_, false,
+                                             [this, opening = openings_] { PostDeviceGone(opening); });
     Announce(Button_OpenCOM, QString::asprintf("COM%d open", SerialSettings.COMPort));
   } else {
     COMOpen = 0;
@@ -197,6 +199,23 @@ void TForm1::Button_CloseCOMClick(QObject* /*Sender*/) {
   ShowConnection(false);
   COMOpen = 0;
   Announce(Button_CloseCOM, QString::asprintf("COM%d closed", SerialSettings.COMPort));
+}
+
+// Posted, as the rows are: the worker never waits for the UI thread.
+void TForm1::PostDeviceGone(unsigned opening) {
+  QMetaObject::invokeMethod(this, [this, opening] { DeviceGone(opening); }, Qt::QueuedConnection);
+}
+
+void TForm1::DeviceGone(unsigned opening) {
+  if (COMOpen != 1 || opening != openings_) return;
+  const int port = SerialSettings.COMPort;
+  StopReceiveWorker();
+  UartClose(SerialSettings.COMPort);
+  ShowConnection(false);
+  COMOpen = 0;
+  ShowPortMapping();
+  Announce(Button_OpenCOM, QString::asprintf("COM%d closed: its adapter is gone", port));
+  ShowMessage(QString::asprintf("COM%d's adapter is gone", port), DeviceGoneDetails(SerialSettings));
 }
 
 void TForm1::Button_ExitClick(QObject* /*Sender*/) {

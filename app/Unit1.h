@@ -113,11 +113,18 @@ class TForm1 : public TForm {
   void AddReceivedRows();
   void StopReceiveWorker();
   void ShutDownConnection();
+  // Called on the worker's thread when the device of opening `opening` has vanished.
+  void PostDeviceGone(unsigned opening);
+  // The device of opening `opening` has vanished: closes the port as Close
+  // COM does and tells the operator once. Nothing when that port was closed already.
+  void DeviceGone(unsigned opening);
 
   // Messages from the receive worker waiting for their rows, and the ones
   // being added now (kept for their storage).
   ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
   std::vector<CanMessage> messagesBeingAdded_;
+  // Successful opens so far: a vanished device's news is for the opening it came from only.
+  unsigned openings_ = 0;
   // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
   PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
 };

@@ -108,8 +108,8 @@ class TestConsolePty : public QObject {
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
-    QCOMPARE(Readable(dialogs.shown[0].informative),
-             QString("COM2 stands for /nonexistent/serial-device, as UART_COM2 names it.\nCode 2: UART_COM2 names a "
+    QCOMPARE(dialogs.shown[0].informative,
+             QString("COM2 stands for this device, as UART_COM2 names it:\n/nonexistent/serial-device\nCode 2: UART_COM2 names a "
                      "device that is missing or is no serial device. Plug that device in, or start the console with "
                      "UART_COM2 naming the adapter's device, or without it to take the devices found."));
     QVERIFY(!Form1->Button_CloseCOM->isEnabled());

@@ -174,7 +174,7 @@ uart_recorder::PortDescription DescriptionOf(const PortMeaning& tried) {
   const DialectMeaning& d = tried.dialect;
   return {tried.device.toStdString(), tried.systemName.toStdString(), std::uint16_t(tried.found), tried.chosenBy,
           tried.refusedBy, d.kind, d.bitRate, d.setting.toStdString(), d.failedCommand, d.failedAnswer, d.refusedLines,
-          d.lastAnswer.toStdString()};
+          d.lastAnswer.toStdString(), tried.closingLeftMs};
 }
 
 // The port box's description, as a screen reader asks for it.
@@ -536,7 +536,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Message);
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(c.code));
-    QCOMPARE(Readable(dialogs.shown[0].informative), c.text);
+    QCOMPARE(dialogs.shown[0].informative, c.text);
   }
 
 #ifndef _WIN32
@@ -545,7 +545,8 @@ class TestMainWindow : public QObject {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("told");
     QTest::newRow("the group may open it") << 0660 << "Code 3: permission denied: the device belongs to the group %1. "
-                                                      "Join it (sudo usermod -aG %1 $USER), then log in again.";
+                                                      "Join it with this command, then log in again:\n"
+                                                      "sudo usermod -aG %1 $USER";
     QTest::newRow("the group may not") << 0600 << "Code 3: permission denied, and the device's group %1 may not "
                                                   "open it either.";
   }
@@ -566,7 +567,7 @@ class TestMainWindow : public QObject {
     uart_recorder::SetOpenResult(UART_ERR_PERMISSION);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-    const QString text = Readable(dialogs.shown[0].informative);
+    const QString text = dialogs.shown[0].informative;
     QVERIFY2(text.contains(told.arg(groupName)), qPrintable(text));
   }
 #endif
