@@ -77,8 +77,9 @@ struct PortDevice {
   std::uint8_t chosenBy = 0;  // a UART_CHOSEN_* value of uart.h
 };
 
-// Whether a search made a moment ago will do (a query: COM1 to COM9 asked in
-// turn share one), or the devices present now must be searched (an open).
+// Whether a search shared by queries will do (a query: COM1 to COM9 asked in
+// turn share one, until a device comes or goes), or the devices present now
+// must be searched (an open).
 enum class SearchAge { Now, RecentWillDo };
 
 // The device of COM<port>. Implemented once per operating system.

@@ -244,8 +244,9 @@ uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint
  * friendly name where SetupAPI has one ("USB Serial Port (COM5), \Device\VCP0"),
  * empty for a port Windows does not have. Each is cut to its size - 1
  * characters and a NUL (size 0: nothing written); *facts gives the full
- * lengths, so a caller can ask again with room. Queries within a second share
- * one search. Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
+ * lengths, so a caller can ask again with room. Queries share one search
+ * until a serial device comes or goes (Linux: the kernel's word through
+ * /dev; the next query after it searches anew). Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
  * facts, a null text with a size, or another which). */
 uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts *facts, char *path, uint16_t pathSize,
                                     char *name, uint16_t nameSize);
