@@ -1,7 +1,9 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEvent>
+#include <QToolTip>
 #include <QTableWidget>
 #include <array>
 #include <initializer_list>
@@ -22,6 +24,9 @@ namespace {
 
 // Received rows added in one call of the event loop at most.
 constexpr std::size_t kRowsPerCall = 64;
+// How often the mapping is asked again while it is shown: a query costs a few
+// system calls, the device search itself runs only after a plug or an unplug.
+constexpr std::chrono::milliseconds kMappingFollow{200};
 
 // What each combo box's items stand for, item 0 first.
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -116,6 +121,8 @@ void TForm1::BindEvents() {
   // standard length as a longer identifier is shortened.
   Bind(Edit_MsgID, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
   Combo_COMPort->installEventFilter(this);
+  portMappingFollow_.setInterval(kMappingFollow);
+  QObject::connect(&portMappingFollow_, &QTimer::timeout, this, [this] { FollowPortMapping(); });
 }
 
 // The port box's tooltip and accessible description say what each COMn stands
@@ -123,8 +130,23 @@ void TForm1::BindEvents() {
 // reader hears of the focus.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool asked = event->type() == QEvent::ToolTip || event->type() == QEvent::FocusIn;
-  if (watched == Combo_COMPort && asked) ShowPortMapping();
+  if (watched == Combo_COMPort && asked) {
+    ShowPortMapping();
+    portMappingFollow_.start();
+  }
   return TForm::eventFilter(watched, event);
+}
+
+void TForm1::FollowPortMapping() {
+  const bool tipShown = QToolTip::isVisible() && QToolTip::text() == Combo_COMPort->toolTip();
+  if (!Combo_COMPort->hasFocus() && !tipShown) {
+    portMappingFollow_.stop();
+    return;
+  }
+  ShowPortMapping();
+  if (tipShown && QToolTip::text() != Combo_COMPort->toolTip()) {
+    QToolTip::showText(QCursor::pos(), Combo_COMPort->toolTip(), Combo_COMPort);
+  }
 }
 
 void TForm1::ShowPortMapping() {

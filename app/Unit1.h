@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,9 @@ class TForm1 : public TForm {
   void ShowConnection(bool open);
   // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
   void ShowPortMapping();
+  // While the port box has the focus or shows its tooltip: the mapping asked
+  // again, so that what is shown follows a plug or an unplug.
+  void FollowPortMapping();
   void PostAddReceivedRows();
   void AddReceivedRows();
   void StopReceiveWorker();
@@ -125,6 +129,8 @@ class TForm1 : public TForm {
   std::vector<CanMessage> messagesBeingAdded_;
   // Successful opens so far: a vanished device's news is for the opening it came from only.
   unsigned openings_ = 0;
+  // Runs FollowPortMapping while the mapping is shown.
+  QTimer portMappingFollow_;
   // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
   PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
 };

@@ -338,10 +338,12 @@ DialectMeaning DialectMeaningOf(std::int8_t port, std::uint8_t which) {
 }
 
 #ifndef _WIN32
-// The group owning the device and whether it may read and write it.
+// Whether the device exists, the group owning it and whether that group may read and write it.
 void AddAccess(PortMeaning& m) {
   struct stat status {};
-  if (m.device.isEmpty() || ::stat(QFile::encodeName(m.device).constData(), &status) != 0) return;
+  if (m.device.isEmpty()) return;
+  m.present = ::stat(QFile::encodeName(m.device).constData(), &status) == 0;
+  if (!m.present) return;
   group buffer{};
   group* found = nullptr;
   std::vector<char> names(16384);
@@ -450,7 +452,9 @@ QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
       stands = "no device";
     } else {
       stands = Named(m.device, m.systemName);
-      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) stands += QString(", as UART_COM%1 names it").arg(m.port);
+      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
+        stands += QString(", as UART_COM%1 names it%2").arg(m.port).arg(m.present ? "" : ", missing");
+      }
     }
     lines << QString("COM%1: %2%3").arg(m.port).arg(stands, DialectMappingText(m));
   }

@@ -41,6 +41,7 @@ struct PortMeaning {
   QString group;               // the group owning the device (POSIX), empty when not known
   bool groupMayOpen = false;   // that group may read and write it
   DialectMeaning dialect;
+  bool present = true;         // the device exists now (POSIX; a path UART_COM<port> names may not)
 };
 
 // Asks the library about COM<port>: `which` is UART_DESCRIBE_NOW or

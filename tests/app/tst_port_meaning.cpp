@@ -148,9 +148,16 @@ class TestPortMeaning : public QObject {
                            << QList<PortMeaning>{Port(1, "/dev/ttyUSB0", "usb-Example_CAN-if00", UART_CHOSEN_BY_SEARCH),
                                                  Port(2, "/dev/ttyS4", "", UART_CHOSEN_BY_SEARCH),
                                                  Port(3, "/tmp/link", "", UART_CHOSEN_BY_VARIABLE),
-                                                 Port(4, "", "", UART_CHOSEN_BY_SEARCH)}
+                                                 Port(4, "", "", UART_CHOSEN_BY_SEARCH),
+                                                 [] {
+                                                   PortMeaning m = Port(5, "/dev/serial/by-id/usb-Example-if00", "",
+                                                                        UART_CHOSEN_BY_VARIABLE);
+                                                   m.present = false;
+                                                   return m;
+                                                 }()}
                            << "COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)\nCOM2: /dev/ttyS4\n"
-                              "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device";
+                              "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device\n"
+                              "COM5: /dev/serial/by-id/usb-Example-if00, as UART_COM5 names it, missing";
     QTest::newRow("dialects") << PortPlatform::Posix
                               << QList<PortMeaning>{
                                      failed_open::SpeakingSlcan(Port(1, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH), 0, 0),
