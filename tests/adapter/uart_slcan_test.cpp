@@ -88,7 +88,8 @@ TEST_F(UartSlcan, OpenFailsNamingTheCommandTheAdapterRefusedOrLeftUnanswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("refused ") + c.refused + ", unanswered " + c.unanswered);
     {
-      test::SlcanResponder adapter(peer_, Adapter(c.refused, c.unanswered));
+      test::PtyPeer peer(kPort);  // a pty of its own, so no answer or close of a case reaches the next
+      test::SlcanResponder adapter(peer, Adapter(c.refused, c.unanswered));
       ASSERT_EQ(Open(), c.code);
       EXPECT_EQ(adapter.Lines(), c.sent);
       const UartDialectFacts facts = LastOpenFacts();
@@ -100,7 +101,6 @@ TEST_F(UartSlcan, OpenFailsNamingTheCommandTheAdapterRefusedOrLeftUnanswered) {
       }
       UartClose(kPort);
     }
-    std::this_thread::sleep_for(50ms);  // late answers of the unanswered adapter are gone with it
   }
 }
 
