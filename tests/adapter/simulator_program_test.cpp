@@ -238,7 +238,7 @@ TEST_F(SimulatorProgram, GoesOnWithTheFirstLineAFlushingPeerDidNotRead) {
       }
       read += lines.size();
       peer.Close();
-      std::this_thread::sleep_for(100ms);  // as an operator's Close COM, Open COM
+      std::this_thread::sleep_for(500ms);  // as an operator's Close COM, then Open COM
     }
   }
 }
