@@ -116,7 +116,3 @@ QString TextValue(const FormPropertyValue& value, const QString& what) {
   if (value.kind != "string" && value.kind != "cstring") Refuse(what + " takes no <" + value.kind + ">");
   return value.text;
 }
-
-Qt::Alignment AlignmentValue(const FormPropertyValue& value, const QString& what) {
-  return Qt::Alignment(EnumerationValue(QMetaEnum::fromType<Qt::Alignment>(), value, what));
-}

@@ -120,8 +120,6 @@ class FormBuilder {
         ReadWidget(widget, false);
       } else if (element == QLatin1String("item")) {
         ReadItem(widget);
-      } else if (element == QLatin1String("column")) {
-        ReadColumn(widget);
       } else {
         Refuse("unsupported element <" + element.toString() + "> in " + Described(widget));
       }
@@ -182,28 +180,6 @@ class FormBuilder {
     box->addItem(text);
   }
 
-  // <column>: the next header column of a table widget: its text and alignment.
-  void ReadColumn(QWidget* widget) {
-    auto* table = qobject_cast<QTableWidget*>(widget);
-    if (!table) Refuse("unsupported <column> in " + Described(widget));
-    const int column = columns_[table]++;
-    if (table->columnCount() <= column) table->setColumnCount(column + 1);
-    auto* item = new QTableWidgetItem;
-    table->setHorizontalHeaderItem(column, item);
-    while (xml_.readNextStartElement()) {
-      const QString name = xml_.attributes().value("name").toString();
-      if (xml_.name() != QLatin1String("property")) Refuse("unsupported <" + xml_.name().toString() + "> in a column");
-      const FormPropertyValue value = ReadFormPropertyValue(xml_);
-      if (name == "text") {
-        item->setText(TextValue(value, "column text"));
-      } else if (name == "textAlignment") {
-        item->setTextAlignment(AlignmentValue(value, "column alignment"));
-      } else {
-        Refuse("unsupported column property \"" + name + "\" of " + Described(widget));
-      }
-    }
-  }
-
   void ReadTabStops() {
     while (xml_.readNextStartElement()) {
       if (xml_.name() != QLatin1String("tabstop")) Refuse("unsupported <" + xml_.name().toString() + "> in <tabstops>");
@@ -234,7 +210,6 @@ class FormBuilder {
   std::unique_ptr<QWidget> top_;
   QList<std::pair<QLabel*, QString>> buddies_;
   QStringList tabStops_;
-  QHash<QTableWidget*, int> columns_;
 };
 
 }  // namespace

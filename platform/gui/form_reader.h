@@ -7,8 +7,7 @@
 //     QLineEdit, QCheckBox, QTableWidget, QTableView;
 //   - properties (form_property.h): the standard ones listed there, and
 //     dynamic ones (stdset="0") of a plain value;
-//   - combo box items (their text), table widget columns (text and
-//     alignment), the header attributes of table views;
+//   - combo box items (their text), the header attributes of table views;
 //   - label buddies, the tab order, and empty <resources/> and <connections/>.
 
 #include <QByteArray>

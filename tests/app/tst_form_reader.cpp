@@ -204,10 +204,11 @@ class TestFormReader : public QObject {
     QTest::newRow("header attribute")
         << Changed("horizontalHeaderHighlightSections", "horizontalHeaderCascadingSectionResizes")
         << "unsupported attribute \"horizontalHeaderCascadingSectionResizes\"";
-    QTest::newRow("column property")
-        << Changed("<property name=\"textAlignment\"><set>Qt::AlignLeft|Qt::AlignVCenter</set>",
-                   "<property name=\"icon\"><set>Qt::AlignLeft|Qt::AlignVCenter</set>")
-        << "unsupported column property \"icon\"";
+    QTest::newRow("column of a table")
+        << Changed("<attribute name=\"verticalHeaderVisible\">",
+                   "<column><property name=\"text\"><string>No.</string></property></column>"
+                   "<attribute name=\"verticalHeaderVisible\">")
+        << "unsupported element <column> in QTableWidget \"ListView1\"";
     QTest::newRow("item on a button")
         << Changed("<property name=\"text\"><string>Exit</string></property>",
                    "<item><property name=\"text\"><string>x</string></property></item>")
