@@ -9,7 +9,7 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/received_list/received_list_view.h"
 #include "can/receive_worker.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 #include "platform/gui/form.h"
 
 // The five serial line settings; COMPort is the port of every library call.

@@ -7,8 +7,8 @@
 
 #include "app/Unit1.h"
 #include "app/received_list/received_list_model.h"
-#include "platform/gui/accessible_line_edit.h"
-#include "platform/gui/pane_route.h"
+#include "platform/gui/assistive/accessible_line_edit.h"
+#include "platform/gui/assistive/pane_route.h"
 
 void TForm1::PrepareAccessibility() {
   new PaneRoute(this, {GroupBox1, GroupBox2, ListView1});

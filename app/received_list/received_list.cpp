@@ -7,7 +7,7 @@
 #include "app/Unit1.h"
 #include "app/received_list/received_list_model.h"
 #include "app/received_list/received_list_view.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 std::int32_t RecvCount = 0;
 

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "platform/gui/accessible_line_edit.h"
+#include "platform/gui/assistive/accessible_line_edit.h"
 #include "platform/gui/dialogs.h"
 
 TApplication* Application = nullptr;

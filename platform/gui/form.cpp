@@ -11,10 +11,10 @@
 #include "platform/exception.h"
 #include "platform/gui/application.h"
 #include "platform/gui/combo_box.h"
-#include "platform/gui/form_description.h"
-#include "platform/gui/form_font.h"
-#include "platform/gui/form_reader.h"
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/form_description.h"
+#include "platform/gui/description/form_font.h"
+#include "platform/gui/description/form_reader.h"
+#include "platform/gui/description/screen_placement.h"
 
 namespace {
 

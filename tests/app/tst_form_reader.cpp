@@ -16,8 +16,8 @@
 #include <QUiLoader>
 #include <memory>
 
-#include "platform/gui/form_description.h"
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_description.h"
+#include "platform/gui/description/form_reader.h"
 
 namespace {
 

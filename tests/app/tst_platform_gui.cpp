@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/gui/display_check.h"
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/screen_placement.h"
 #include "tests/app/console_test_main.h"
 
 namespace {

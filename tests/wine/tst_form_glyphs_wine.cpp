@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
-#include "platform/gui/form_font.h"
+#include "platform/gui/description/form_font.h"
 #include "tests/app/test_window.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/gui/list/cached_scroll_bar_style.h"
 #include "platform/gui/list/cell_text_delegate.h"
-#include "platform/gui/paced_value_events.h"
+#include "platform/gui/assistive/paced_value_events.h"
 
 AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new CellTextDelegate(this));

@@ -1,4 +1,4 @@
-#include "platform/gui/paced_value_events.h"
+#include "platform/gui/assistive/paced_value_events.h"
 
 #include <QAbstractSlider>
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/form_property.h"
+#include "platform/gui/description/form_property.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/gui/form_font.h"
+#include "platform/gui/description/form_font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

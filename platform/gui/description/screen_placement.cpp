@@ -1,4 +1,4 @@
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/screen_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "platform/gui/form_property.h"
+#include "platform/gui/description/form_property.h"
 
 #include <QFont>
 #include <QMetaEnum>
@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QSet>
 
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 #include <QAccessible>
 #include <QHash>
