@@ -240,7 +240,7 @@ void TForm1::PostAddReceivedRows() {
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
   for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
-  rowsHeard_.Changed();
+  rowsHeard_->Changed();
   if (more) PostAddReceivedRows();
 }
 

@@ -15,7 +15,7 @@
 
 #include "app/received_list/received_list_view.h"
 #include "can/receive_worker.h"
-#include "platform/gui/assistive/announcer.h"
+#include "platform/gui/assistive/trailing_pacer.h"
 #include "platform/gui/form.h"
 
 // The five serial line settings; COMPort is the port of every library call.
@@ -118,8 +118,8 @@ class TForm1 : public TForm {
   // being added now (kept for their storage).
   ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
   std::vector<CanMessage> messagesBeingAdded_;
-  // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
-  PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
+  // Tells a screen reader how many rows the list holds, paced while rows arrive (accessibility.cpp).
+  TrailingPacer* rowsHeard_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -1,49 +1,52 @@
 #include "platform/gui/assistive/paced_value_events.h"
 
 #include <QAbstractSlider>
-#include <QAccessible>
 
-namespace {
-
-// The paced slider whose changes are being made now (UI thread only), and the
-// update handler that was installed before its Scope.
-PacedValueEvents* quieted = nullptr;
-QAccessible::UpdateHandler previousHandler = nullptr;
-
-}  // namespace
+const PacedValueEvents::Scope* PacedValueEvents::Scope::innermost_ = nullptr;
 
 PacedValueEvents::PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval)
-    : QObject(slider), slider_(slider) {
-  timer_.setSingleShot(true);
-  timer_.setInterval(interval);
-  connect(&timer_, &QTimer::timeout, this, &PacedValueEvents::SendValue);
-}
+    : QObject(slider), slider_(slider), pacer_(this, interval, [this] { SendValue(); }) {}
 
-PacedValueEvents::Scope::Scope(PacedValueEvents* paced) {
-  quieted = paced;
-  previousHandler = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
+PacedValueEvents::Scope::Scope(PacedValueEvents* paced) : paced(paced), outer_(innermost_) {
+  if (outer_ == nullptr) replaced_ = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
+  innermost_ = this;
 }
 
 PacedValueEvents::Scope::~Scope() {
-  QAccessible::installUpdateHandler(previousHandler);
-  quieted = nullptr;
+  innermost_ = outer_;
+  if (outer_ == nullptr) QAccessible::installUpdateHandler(replaced_);
 }
 
-// The quieted slider's value changes start the interval instead of being
-// sent; every other event goes on as it would have: to the handler installed
-// before, or to the platform (by sending it again with that handler back).
-void PacedValueEvents::Filter(QAccessibleEvent* event) {
-  if (event->type() == QAccessible::ValueChanged && event->object() == quieted->slider_) {
-    if (!quieted->timer_.isActive()) quieted->timer_.start();
-    return;
+const PacedValueEvents::Scope* PacedValueEvents::Scope::Quieting(const QAccessibleEvent* event) {
+  if (event->type() != QAccessible::ValueChanged) return nullptr;
+  for (const Scope* scope = innermost_; scope != nullptr; scope = scope->outer_) {
+    if (event->object() == scope->paced->slider_) return scope;
   }
-  if (previousHandler != nullptr) {
-    previousHandler(event);
+  return nullptr;
+}
+
+// To the handler the outermost scope replaced, or to the platform (by sending
+// the event again with no handler installed meanwhile).
+void PacedValueEvents::Scope::PassOn(QAccessibleEvent* event) {
+  const Scope* outermost = innermost_;
+  while (outermost->outer_ != nullptr) outermost = outermost->outer_;
+  if (outermost->replaced_ != nullptr) {
+    outermost->replaced_(event);
     return;
   }
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
+}
+
+// A quieted slider's value changes start its interval instead of being sent;
+// every other event goes on as it would have.
+void PacedValueEvents::Filter(QAccessibleEvent* event) {
+  if (const Scope* scope = Scope::Quieting(event)) {
+    scope->paced->pacer_.Changed();
+    return;
+  }
+  Scope::PassOn(event);
 }
 
 void PacedValueEvents::SendValue() {

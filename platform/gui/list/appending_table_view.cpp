@@ -14,7 +14,11 @@ AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   barStyle->setParent(this);  // the bars keep a pointer only
   verticalScrollBar()->setStyle(barStyle);
   horizontalScrollBar()->setStyle(barStyle);
-  verticalValueEvents_ = new PacedValueEvents(verticalScrollBar(), kValueEventsEvery);
+}
+
+void AppendingTableView::PaceVerticalValueEvents(std::chrono::milliseconds interval) {
+  delete verticalValueEvents_;
+  verticalValueEvents_ = new PacedValueEvents(verticalScrollBar(), interval);
 }
 
 // After rows appended at the end nothing needs laying out: every row already
@@ -71,10 +75,15 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  verticalValueEvents_->Quietly([&] {
+  const auto scroll = [&] {
     WidenVerticalRange(maximum);
     verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  });
+  };
+  if (verticalValueEvents_ != nullptr) {
+    verticalValueEvents_->Quietly(scroll);
+  } else {
+    scroll();
+  }
 }
 
 // Qt's own asks the model for more rows at the bottom (the model holds all it

@@ -45,9 +45,11 @@ class AppendingTableView : public QTableView {
   explicit AppendingTableView(QWidget* parent);
 
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
-  // moves the view one row down. A screen reader hears of the bar's new value
-  // at most every kValueEventsEvery.
+  // moves the view one row down.
   void ScrollOneRowDown(int maximum);
+  // From now on a screen reader hears of the vertical bar's value moved by
+  // ScrollOneRowDown at most once per `interval` (PacedValueEvents).
+  void PaceVerticalValueEvents(std::chrono::milliseconds interval);
 
   void doItemsLayout() override;
   void reset() override;
@@ -59,8 +61,6 @@ class AppendingTableView : public QTableView {
 
  private:
   void WidenVerticalRange(int maximum);
-
-  static constexpr std::chrono::milliseconds kValueEventsEvery{500};
 
   PacedValueEvents* verticalValueEvents_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
