@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QApplication>
 #include <QScreen>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -338,6 +339,31 @@ class TestReceivedList : public QObject {
     QCOMPARE(bar->value(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(list->rowAt(0), 1);
+  }
+
+  // Rows of other heights than the first (taller ones above the last, or rows
+  // of no height): the last row still shows after every append.
+  void lastRowShowsWhateverTheRowsHeights_data() {
+    QTest::addColumn<int>("earlierRowsHeight");
+    QTest::addColumn<int>("newRowsHeight");
+    QTest::newRow("rows above the last twice as tall") << 34 << 17;
+    QTest::newRow("rows of no height") << 0 << 0;
+  }
+  void lastRowShowsWhateverTheRowsHeights() {
+    QFETCH(int, earlierRowsHeight);
+    QFETCH(int, newRowsHeight);
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QHeaderView* rowsHeader = list->verticalHeader();
+    rowsHeader->setMinimumSectionSize(0);
+    rowsHeader->setDefaultSectionSize(newRowsHeight);
+    for (int rows = 1; rows <= 30; ++rows) {
+      if (rows > 1) rowsHeader->resizeSection(rows - 2, earlierRowsHeight);
+      AddReceivedRow(kAnyMessage);
+      QScrollBar* bar = list->verticalScrollBar();
+      QVERIFY2(bar->value() <= bar->maximum(), qPrintable(QString("%1 rows").arg(rows)));
+      if (newRowsHeight > 0) QVERIFY2(LastRowFullyVisible(list), qPrintable(QString("%1 rows").arg(rows)));
+    }
   }
 
   // Once the rows overflow the view, a new row repaints its own strip of the
