@@ -600,6 +600,31 @@ class TestReceivedList : public QObject {
     }
   }
 
+  // The application's style changed while the window shows: the bars follow,
+  // drawn as the new style draws them.
+  void barsFollowAStyleChangeAtRunTime_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("to the plain Windows style") << "windows";
+    QTest::newRow("to Fusion") << "fusion";
+  }
+  void barsFollowAStyleChangeAtRunTime() {
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    if (before.compare(style, Qt::CaseInsensitive) == 0) QSKIP("the window already has this style");
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    AddRows(20);  // more than the list shows: the bar appears
+    QApplication::setStyle(style);
+    QCoreApplication::processEvents();
+    AddReceivedRow(kAnyMessage);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const bool same = OnScreen(bar) == DrawnByTheStyle(bar);
+    QApplication::setStyle(before);
+    QVERIFY(same);
+  }
+
   // ListView1 is named for a screen reader, and after a client has read every
   // cell, Clear and the 501st row leave no stale cell behind (Qt reports each
   // one with "QAccessibleTable::child: Invalid index").

@@ -10,10 +10,17 @@
 
 AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new CellTextDelegate(this));
-  auto* barStyle = new CachedScrollBarStyle(style()->name());
+  UseBarStyleOf(style()->name());
+}
+
+// The bars draw as the view's style `key`, from their last rendering where it can.
+void AppendingTableView::UseBarStyleOf(const QString& key) {
+  auto* barStyle = new CachedScrollBarStyle(key);
   barStyle->setParent(this);  // the bars keep a pointer only
   verticalScrollBar()->setStyle(barStyle);
   horizontalScrollBar()->setStyle(barStyle);
+  delete barStyle_;  // no bar draws with it any more
+  barStyle_ = barStyle;
 }
 
 void AppendingTableView::PaceVerticalValueEvents(std::chrono::milliseconds interval) {
@@ -38,8 +45,11 @@ void AppendingTableView::reset() {
 
 bool AppendingTableView::event(QEvent* event) {
   switch (event->type()) {
-    case QEvent::FontChange:
     case QEvent::StyleChange:
+      UseBarStyleOf(style()->name());
+      otherChange_ = true;
+      break;
+    case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
       otherChange_ = true;
       break;

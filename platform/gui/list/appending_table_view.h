@@ -10,7 +10,8 @@
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
 //   - its scroll bars are drawn from their last rendering while their look
-//     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle);
+//     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle),
+//     in the view's style of the moment (a style change at run time included);
 //   - each cell's text is shaped once (CellTextDelegate);
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <chrono>
 
+class CachedScrollBarStyle;
 class PacedValueEvents;
 
 class AppendingTableView : public QTableView {
@@ -61,7 +63,9 @@ class AppendingTableView : public QTableView {
 
  private:
   void WidenVerticalRange(int maximum);
+  void UseBarStyleOf(const QString& key);
 
+  CachedScrollBarStyle* barStyle_ = nullptr;
   PacedValueEvents* verticalValueEvents_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;
