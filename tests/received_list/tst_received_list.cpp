@@ -508,12 +508,45 @@ class TestReceivedList : public QObject {
     QVERIFY(compared > 100);
   }
 
+  // Every column dragged to one width after another (the header lets the
+  // operator give any): the cells, a selected row's and the focused cell's
+  // among them, look as Qt's own delegate draws them, elided within the cell
+  // where their text does not fit.
+  void cellsLookAsQtsDelegateDrawsThemAtEveryColumnWidth_data() {
+    QTest::addColumn<int>("narrowest");
+    QTest::addColumn<int>("widest");
+    QTest::addColumn<int>("step");
+    QTest::newRow("narrow, every width up to the widest text") << 0 << 60 << 1;
+    QTest::newRow("the description's widths and around them") << 36 << 90 << 2;
+    QTest::newRow("wide") << 100 << 400 << 60;
+  }
+  void cellsLookAsQtsDelegateDrawsThemAtEveryColumnWidth() {
+    QFETCH(int, narrowest);
+    QFETCH(int, widest);
+    QFETCH(int, step);
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QCOMPARE(list->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    for (std::uint32_t n : {0x1ABCDEFu, 7u, 0x12345u, 0xFFFFFFFFu}) {
+      AddReceivedRow(Message(1, n, 0, 8, {0xAB, 0xCD, 0xEF, 1, 2, 3, 4, 5}));
+    }
+    list->selectRow(1);
+    list->setCurrentIndex(list->model()->index(2, 2));
+    for (int width = narrowest; width <= widest; width += step) {
+      for (int column = 0; column < list->model()->columnCount(); ++column) list->setColumnWidth(column, width);
+      QCoreApplication::processEvents();
+      const QString at = QString("columns %1 px wide").arg(width);
+      QVERIFY2(DrawsAsQtsDelegate(list, at), qPrintable(at));
+    }
+  }
+
   // After the list's font changes, its cells are drawn in the new font, as Qt's
   // own delegate draws them, also the texts drawn before in the old one.
   void cellsFollowAFontChange_data() {
     QTest::addColumn<int>("sizeChange");
     QTest::newRow("larger") << 3;
     QTest::newRow("smaller") << -2;
+    QTest::newRow("letters taller than the rows") << 30;
   }
   void cellsFollowAFontChange() {
     QFETCH(int, sizeChange);

@@ -12,7 +12,7 @@
 //   - its scroll bars are drawn from their last rendering while their look
 //     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle),
 //     in the view's style of the moment (a style change at run time included);
-//   - each cell's text is shaped once (CellTextDelegate);
+//   - each cell's text is shaped once (CellTextDelegate), where it fits the cell;
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
 //     item under a pointer that stayed still: one round trip to the X server
@@ -31,8 +31,11 @@
 // | and the hover update under a still pointer                 |                                          |
 // | a bar's look depends only on the style option's size,     | scrollBarsLookAsTheStyleDrawsThem,       |
 // | state, active part, direction, palette and slider place    | disabledListLooksAsQtDrawsIt             |
-// | QStyledItemDelegate draws a plain text line within the     | cellsLookAsQtsOwnDelegateDrawsThem,      |
-// | focus-frame margins, aligned as a line of the cell's width | cellsFollowAFontChange                   |
+// | QStyledItemDelegate draws a text that fits within the      | cellsLookAsQtsOwnDelegateDrawsThem,      |
+// | focus-frame margins (narrower than the cell less them, no  | cellsFollowAFontChange,                  |
+// | taller than the cell) as a plain line of the cell's width, | cellsLookAsQtsDelegateDrawsThemAtEvery-  |
+// | aligned within them; the others it elides and clips, and   | ColumnWidth                              |
+// | there the list lets it draw them                           |                                          |
 
 #include <QTableView>
 #include <chrono>
