@@ -94,7 +94,7 @@ class TestFormGlyphs : public QObject {
     const QFontInfo shown(Form1->Label3->font());
     QCOMPARE(shown.pixelSize(), 11);
     const QString family = Form1->font().family();
-    QVERIFY2(family == "MS Sans Serif" || kComparableFaces.contains(family), qPrintable(family));
+    QVERIFY2(family == "MS Sans Serif" || kStandInFaces.contains(family), qPrintable(family));
   }
 
  private:
