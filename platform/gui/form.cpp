@@ -18,9 +18,9 @@
 
 namespace {
 
-QWidget* LoadDescription(const QString& resourceName, QWidget* parent) {
+QWidget* LoadDescription(const QString& resourceName, QWidget* parent, const TopWidgetRead& topRead) {
   try {
-    return ReadForm(ReadFormDescription(resourceName), parent);
+    return ReadForm(ReadFormDescription(resourceName), parent, topRead);
   } catch (const FormReadError& error) {
     throw Exception("The window description \"" + resourceName.toStdString() + "\" cannot be read: " + error.what());
   }
@@ -42,7 +42,8 @@ qreal DevicePixelRatioAt(QPoint position) {
 }  // namespace
 
 TForm::TForm(TApplication* Owner, const QString& resourceName)
-    : resourceName_(resourceName), client_(LoadDescription(resourceName, this)) {
+    : resourceName_(resourceName),
+      client_(LoadDescription(resourceName, this, [this](QWidget* top) { AdoptFont(top); })) {
   AdoptWindowSettings();
   PrepareControls();
   auto* layout = new QVBoxLayout(this);
@@ -55,15 +56,19 @@ void TForm::DoCreate() { emit created(); }
 
 void TForm::Close() { close(); }
 
+// Before the controls are built, so that each is made in the font it shows.
+void TForm::AdoptFont(QWidget* top) {
+  QFont font = top->font();
+  const int pixelSize = top->property("fontPixelSize").toInt();
+  if (pixelSize > 0) font.setPixelSize(pixelSize);
+  font = DrawableFont(font, DevicePixelRatioAt(top->property("screenPosition").toPoint()));
+  setFont(font);
+  top->setFont(font);
+}
+
 void TForm::AdoptWindowSettings() {
   setWindowTitle(client_->windowTitle());
   const QPoint stored = client_->property("screenPosition").toPoint();
-  QFont font = client_->font();
-  const int pixelSize = client_->property("fontPixelSize").toInt();
-  if (pixelSize > 0) font.setPixelSize(pixelSize);
-  font = DrawableFont(font, DevicePixelRatioAt(stored));
-  setFont(font);
-  client_->setFont(font);
   outerSize_ = client_->size();
   move(PlaceWithin(AvailableAreaAt(stored), stored, outerSize_));
   resize(outerSize_);

@@ -5,6 +5,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <optional>
 
 const QStringList kStandInFaces = {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans",
                                    "DejaVu Sans",          "Tahoma", "Segoe UI"};
@@ -35,43 +39,58 @@ bool WouldBeScaled(const QFont& font, qreal devicePixelRatio) {
 
 }  // namespace
 
-// One image, a cell per character, each drawn on its own at its cell's middle.
+// The characters drawn as one line, a space after each, as a widget draws a
+// text: each character's share of the line holds ink (the spaces keep a
+// glyph's overhang off its neighbours).
 bool DrawsEveryCharacter(const QFont& font, const QString& characters) {
+  QString spaced;
+  for (const QChar character : characters) spaced += QString(character) + QLatin1Char(' ');
+  QTextLayout layout(spaced, font);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return characters.isEmpty();
   const QFontMetrics metrics(font);
-  const QSize cell(2 * metrics.maxWidth() + 4, 2 * metrics.height());
-  const QPoint origin(metrics.maxWidth() / 2 + 2, metrics.ascent() + metrics.height() / 2);
+  const int margin = metrics.height();
   // In the backing store's format: the engines draw glyphs for it as they draw them on screen.
-  QImage image(cell.width() * std::max<qsizetype>(1, characters.size()), cell.height(),
+  QImage image(qCeil(line.naturalTextWidth()) + 2 * margin, metrics.height() + 2 * margin,
                QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
-  painter.setFont(font);
   painter.setPen(Qt::black);
-  for (qsizetype i = 0; i < characters.size(); ++i) {
-    painter.drawText(origin + QPoint(static_cast<int>(i) * cell.width(), 0), QString(characters[i]));
-  }
+  layout.draw(&painter, QPointF(margin, margin));
   painter.end();
   for (qsizetype i = 0; i < characters.size(); ++i) {
     if (characters[i].isSpace()) continue;
-    if (!HasInk(image, QRect(QPoint(static_cast<int>(i) * cell.width(), 0), cell))) return false;
+    const int left = qFloor(line.cursorToX(static_cast<int>(2 * i))) + margin;
+    const int right = qCeil(line.cursorToX(static_cast<int>(2 * i + 1))) + margin;
+    if (!HasInk(image, QRect(left, 0, std::max(1, right - left), image.height()))) return false;
   }
   return true;
 }
 
+namespace {
+
+// `face` with its own hinting, else with vertical hinting, if `drawsWell` takes either.
+std::optional<QFont> DrawnWell(QFont face, const std::function<bool(const QFont&)>& drawsWell) {
+  for (const QFont::HintingPreference hinting : {face.hintingPreference(), QFont::PreferVerticalHinting}) {
+    face.setHintingPreference(hinting);
+    if (drawsWell(face)) return face;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The stand-ins are looked up only once the described face is turned down.
 QFont ChooseDrawableFont(const QFont& described, const std::function<bool(const QString& family)>& installed,
                          const std::function<bool(const QFont&)>& drawsWell) {
-  QList<QFont> faces{described};
-  for (const QString& face : kStandInFaces) {
-    if (!installed(face)) continue;
-    faces.append(described);
-    faces.last().setFamilies({face});
-  }
-  for (const QFont& face : faces) {
-    for (const QFont::HintingPreference hinting : {face.hintingPreference(), QFont::PreferVerticalHinting}) {
-      QFont font = face;
-      font.setHintingPreference(hinting);
-      if (drawsWell(font)) return font;
-    }
+  if (const std::optional<QFont> font = DrawnWell(described, drawsWell)) return *font;
+  for (const QString& family : kStandInFaces) {
+    if (!installed(family)) continue;
+    QFont face = described;
+    face.setFamilies({family});
+    if (const std::optional<QFont> font = DrawnWell(face, drawsWell)) return *font;
   }
   return described;
 }

@@ -15,7 +15,7 @@
 extern const QStringList kStandInFaces;
 
 // Whether `font` leaves ink for every character of `characters` (spaces aside),
-// each drawn on its own as the window's widgets draw it.
+// drawn in a line as the window's widgets draw a text.
 bool DrawsEveryCharacter(const QFont& font, const QString& characters);
 
 // The first of these that `drawsWell` takes: `described`; the same with

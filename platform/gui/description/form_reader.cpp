@@ -62,7 +62,7 @@ QString Described(const QWidget* widget) {
 
 class FormBuilder {
  public:
-  explicit FormBuilder(const QByteArray& description) : xml_(description) {}
+  FormBuilder(const QByteArray& description, const TopWidgetRead& topRead) : xml_(description), topRead_(topRead) {}
 
   QWidget* Build(QWidget* parent) {
     try {
@@ -117,6 +117,7 @@ class FormBuilder {
       } else if (element == QLatin1String("attribute")) {
         ReadHeaderAttribute(widget);
       } else if (element == QLatin1String("widget")) {
+        if (isTop) TellTopRead(widget);
         ReadWidget(widget, false);
       } else if (element == QLatin1String("item")) {
         ReadItem(widget);
@@ -124,8 +125,14 @@ class FormBuilder {
         Refuse("unsupported element <" + element.toString() + "> in " + Described(widget));
       }
     }
+    if (isTop) TellTopRead(widget);
     owner.release();
     return widget;
+  }
+
+  void TellTopRead(QWidget* top) {
+    if (topRead_ && !topReadTold_) topRead_(top);
+    topReadTold_ = true;
   }
 
   void ReadProperty(QWidget* widget) {
@@ -207,6 +214,8 @@ class FormBuilder {
   }
 
   QXmlStreamReader xml_;
+  const TopWidgetRead& topRead_;
+  bool topReadTold_ = false;
   std::unique_ptr<QWidget> top_;
   QList<std::pair<QLabel*, QString>> buddies_;
   QStringList tabStops_;
@@ -214,4 +223,6 @@ class FormBuilder {
 
 }  // namespace
 
-QWidget* ReadForm(const QByteArray& description, QWidget* parent) { return FormBuilder(description).Build(parent); }
+QWidget* ReadForm(const QByteArray& description, QWidget* parent, const TopWidgetRead& topRead) {
+  return FormBuilder(description, topRead).Build(parent);
+}
