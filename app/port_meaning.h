@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "app/Unit1.h"
+#include "app/serial_settings.h"
 
 // Whose facts and remedies a text tells: the system's the console runs on,
 // or (in tests) the other's.

@@ -1,7 +1,6 @@
 #include "platform/gui/form.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTableView>
@@ -34,8 +33,7 @@ void ApplyColumnWidths(QTableView* view) {
 }
 
 qreal DevicePixelRatioAt(QPoint position) {
-  const QScreen* screen = QGuiApplication::screenAt(position);
-  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = ScreenAt(position);
   return screen ? screen->devicePixelRatio() : 1.0;
 }
 
