@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 namespace {
 
