@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <string_view>
 
@@ -66,6 +69,14 @@ uint16_t StartDescribing(uint8_t which, Facts* facts, TextOut first, TextOut sec
   CopyCut("", second.buffer, second.size);
   *facts = Facts{};
   return UART_OK;
+}
+
+// UartPortFacts.closingLeftMs of `path`.
+uint32_t ClosingLeftMs(const std::string& path) {
+  if (path.empty()) return 0;
+  const std::optional<std::chrono::milliseconds> left = adapter::ClosingLeft(path);
+  if (!left) return UART_CLOSING_UNBOUNDED;
+  return static_cast<uint32_t>(std::min<std::chrono::milliseconds::rep>(left->count(), UART_CLOSING_UNBOUNDED - 1));
 }
 
 uint16_t CountOf(std::size_t count) { return static_cast<uint16_t>(std::min<std::size_t>(count, UINT16_MAX)); }
@@ -168,7 +179,7 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* f
     CopyCut(shown, path, pathSize);
     CopyCut(attempt.device.systemName, name, nameSize);
     *facts = {LengthOf(shown.size()), LengthOf(attempt.device.systemName.size()), CountOf(attempt.device.found),
-              attempt.device.chosenBy, attempt.refusedBy};
+              attempt.device.chosenBy, attempt.refusedBy, ClosingLeftMs(attempt.device.path)};
     return UART_OK;
   });
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -101,15 +102,27 @@ class TForm1 : public TForm {
   void ShowConnection(bool open);
   // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
   void ShowPortMapping();
+  // While the port box has the focus or shows its tooltip: the mapping asked
+  // again, so that what is shown follows a plug or an unplug.
+  void FollowPortMapping();
   void PostAddReceivedRows();
   void AddReceivedRows();
   void StopReceiveWorker();
   void ShutDownConnection();
+  // Called on the worker's thread when the device of opening `opening` has vanished.
+  void PostDeviceGone(unsigned opening);
+  // The device of opening `opening` has vanished: closes the port as Close
+  // COM does and tells the operator once. Nothing when that port was closed already.
+  void DeviceGone(unsigned opening);
 
   // Messages from the receive worker waiting for their rows, and the ones
   // being added now (kept for their storage).
   ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
   std::vector<CanMessage> messagesBeingAdded_;
+  // Successful opens so far: a vanished device's news is for the opening it came from only.
+  unsigned openings_ = 0;
+  // Runs FollowPortMapping while the mapping is shown.
+  QTimer portMappingFollow_;
   // Tells a screen reader how many rows the list holds, paced while rows arrive (accessibility.cpp).
   TrailingPacer* rowsHeard_ = nullptr;
 };
