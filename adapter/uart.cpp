@@ -152,16 +152,15 @@ uint16_t UART_CALL UartRefusedSetting(int8_t port) {
   return Guarded<uint16_t>(UART_SETTING_UNKNOWN, [&] { return slot->RefusedSetting(); });
 }
 
+// UartDescribePort's UART_DESCRIBE_NOW in the shape callers of ordinal 21 import.
 uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint16_t* found) {
-  if (SlotOf(port) == nullptr) return UART_ERR_PORT_RANGE;
-  if (buffer == nullptr || size == 0) return UART_ERR_ARGUMENT;
-  buffer[0] = '\0';
-  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
-    const adapter::PortDevice device = adapter::ResolvePortDevice(port, adapter::SearchAge::RecentWillDo);
-    CopyCut(ShownName(device.path), buffer, size);
-    if (found != nullptr) *found = CountOf(device.found);
-    return device.path.empty() ? UART_ERR_NO_DEVICE : UART_OK;
-  });
+  if (SlotOf(port) != nullptr && (buffer == nullptr || size == 0)) return UART_ERR_ARGUMENT;
+  UartPortFacts facts{};
+  if (const uint16_t code = UartDescribePort(port, UART_DESCRIBE_NOW, &facts, buffer, size, nullptr, 0); code != UART_OK) {
+    return code;
+  }
+  if (found != nullptr) *found = facts.found;
+  return facts.pathLength == 0 ? UART_ERR_NO_DEVICE : UART_OK;
 }
 
 uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char* path, uint16_t pathSize,

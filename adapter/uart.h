@@ -233,7 +233,9 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
  * (on Windows "COM<port>"), cut to size - 1 characters, and a NUL into buffer,
  * empty when none was found; *found (when not null) receives how many serial
  * devices the search found. Returns UART_OK, UART_ERR_NO_DEVICE,
- * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0). */
+ * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0).
+ * UartDescribePort with UART_DESCRIBE_NOW tells the same and more; this call
+ * stays, at its ordinal 21, for programs that import it. */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
 
 /* What COM<port> stands for, opening nothing. which: UART_DESCRIBE_NOW (as an
@@ -244,9 +246,11 @@ uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint
  * friendly name where SetupAPI has one ("USB Serial Port (COM5), \Device\VCP0"),
  * empty for a port Windows does not have. Each is cut to its size - 1
  * characters and a NUL (size 0: nothing written); *facts gives the full
- * lengths, so a caller can ask again with room. Queries share one search
- * until a serial device comes or goes (Linux: the kernel's word through
- * /dev; the next query after it searches anew). Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
+ * lengths, so a caller can ask again with room. On Linux, queries share one
+ * search until a serial device comes or goes (the kernel's word through
+ * /dev; the next query after it searches anew); Windows is asked afresh at
+ * each query (QueryDosDevice for COM1 to COM9 and one walk of SetupAPI's
+ * ports). Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
  * facts, a null text with a size, or another which). */
 uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts *facts, char *path, uint16_t pathSize,
                                     char *name, uint16_t nameSize);

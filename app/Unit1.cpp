@@ -11,7 +11,7 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -281,7 +281,7 @@ void TForm1::PostAddReceivedRows() {
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
   for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
-  rowsHeard_.Changed();
+  rowsHeard_->Changed();
   if (more) PostAddReceivedRows();
 }
 

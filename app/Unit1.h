@@ -15,18 +15,10 @@
 #include <vector>
 
 #include "app/received_list/received_list_view.h"
+#include "app/serial_settings.h"
 #include "can/receive_worker.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/trailing_pacer.h"
 #include "platform/gui/form.h"
-
-// The five serial line settings; COMPort is the port of every library call.
-struct TSerialSettings {
-  std::int8_t COMPort;       // 1 to 9
-  std::int32_t COMBaud;      // bits per second
-  std::uint8_t COMDataBits;  // 5 to 8
-  std::uint8_t COMParity;    // 0 none, 1 odd, 2 even
-  std::uint8_t COMStopBits;  // 0 one, 1 one and a half, 2 two
-};
 
 class TForm1 : public TForm {
  public:  // the controls, in the order of the window description
@@ -131,8 +123,8 @@ class TForm1 : public TForm {
   unsigned openings_ = 0;
   // Runs FollowPortMapping while the mapping is shown.
   QTimer portMappingFollow_;
-  // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
-  PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
+  // Tells a screen reader how many rows the list holds, paced while rows arrive (accessibility.cpp).
+  TrailingPacer* rowsHeard_ = nullptr;
 };
 
 extern TForm1* Form1;

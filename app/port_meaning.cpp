@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kPorts = 9;
 constexpr std::int32_t kUartTopRate = 115200;  // a 16550 goes no faster
+constexpr std::int32_t kCommonBaud = 115200;    // the rate nearly every adapter takes
 constexpr char kConsoleCommand[] = "can-adapter-console";
 
 QString ParityName(std::uint8_t parity) {
@@ -53,7 +54,7 @@ QString SettingsText(const TSerialSettings& s) {
 }
 
 bool IsCommonSetting(const TSerialSettings& s) {
-  return s.COMBaud == kUartTopRate && s.COMDataBits == 8 && s.COMParity == 0 && s.COMStopBits == 0;
+  return s.COMBaud == kCommonBaud && s.COMDataBits == 8 && s.COMParity == 0 && s.COMStopBits == 0;
 }
 
 // Why no device can take the settings the library refused before opening anything.

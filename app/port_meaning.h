@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "app/Unit1.h"
+#include "app/serial_settings.h"
 
 // Whose facts and remedies a text tells: the system's the console runs on,
 // or (in tests) the other's.
@@ -45,7 +45,7 @@ struct PortMeaning {
 };
 
 // Asks the library about COM<port>: `which` is UART_DESCRIBE_NOW or
-// UART_DESCRIBE_LAST_OPEN. Opens nothing; asked in turn, the ports share one search.
+// UART_DESCRIBE_LAST_OPEN. Opens nothing; asked in turn, the ports share one search (on Linux).
 PortMeaning PortMeaningOf(int port, std::uint8_t which);
 
 // The ports among COM1 to COM9 that Windows has now, as "COM1" ...

@@ -146,8 +146,9 @@ std::vector<FoundDevice> SharedSearch::Devices() {
   return devices_;
 }
 
-// UART_COM<n>, when set and not empty, names COMn's device (missing or not,
-// no search then); otherwise COMn is the n-th serial device the search finds.
+// UART_COM<n>, when set and not empty, names COMn's device, missing or not
+// (the search still runs: its count of devices found is told either way);
+// otherwise COMn is the n-th serial device the search finds.
 PortDevice ResolvePortDevice(int port, SearchAge age) {
   static SharedSearch shared;
   const std::vector<FoundDevice> devices = age == SearchAge::Now ? FindSerialDevices() : shared.Devices();

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 namespace {
 
