@@ -8,6 +8,7 @@
 #include "platform/gui/assistive/accessible_line_edit.h"
 #include "platform/gui/description/form_font.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/platform_start_guard.h"
 
 TApplication* Application = nullptr;
 
@@ -42,7 +43,10 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   if (qt_) return;
-  qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
+  {
+    const PlatformStartGuard guard(programName_);
+    qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
+  }
   UseAccessibleLineEdits();
   QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
   // The format is named so that no image plugin is loaded to find it.

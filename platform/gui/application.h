@@ -25,7 +25,8 @@ class TApplication {
   // Creates the Qt application: the icon "MAINICON" of the resources becomes
   // every window's icon; a missing "MS Sans Serif" stands in as the first of
   // kStandInFaces present (form_font.h); line edits answer screen readers through AccessibleLineEdit.
-  // Calling it again does nothing.
+  // Where Qt can reach no display, the program says so in one line and ends with exit status 1
+  // (platform_start_guard.h). Calling it again does nothing.
   void Initialize();
 
   // Creates a window of class Form, owned by this object, and stores it in

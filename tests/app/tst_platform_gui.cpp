@@ -1,6 +1,7 @@
 // The application object's event loop: what an event handler lets escape is
 // shown, and the loop goes on. Where a window goes on a screen's available area. Whether a
-// display is there to show it on. Which face draws the window's font.
+// display is there to show it on, and what is said when Qt cannot reach it. Which face draws
+// the window's font.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,11 +10,16 @@
 #include <stdexcept>
 
 #include "platform/gui/display_check.h"
+#include "platform/gui/display_failure.h"
 #include "platform/gui/description/form_font.h"
 #include "platform/gui/description/screen_placement.h"
 #include "tests/app/console_test_main.h"
 
+Q_DECLARE_METATYPE(std::vector<TriedPlatform>)
+
 namespace {
+
+const char* UnsetOr(const QByteArray& text) { return text == "unset" ? nullptr : text.constData(); }
 
 // Throws from its event handler for every event of type User.
 class ThrowingReceiver : public QObject {
@@ -66,10 +72,81 @@ class TestPlatformGui : public QObject {
     QFETCH(QByteArray, x11);
     QFETCH(QByteArray, wayland);
     QFETCH(bool, missing);
-    const auto value = [](const QByteArray& text) { return text == "unset" ? nullptr : text.constData(); };
-    const std::string reason = MissingDisplay(value(platform), value(x11), value(wayland));
+    const std::string reason = MissingDisplay(UnsetOr(platform), UnsetOr(x11), UnsetOr(wayland));
     QCOMPARE(reason.empty(), !missing);
     if (missing) QCOMPARE(reason, std::string("no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run"));
+  }
+
+  // Qt's warnings while it looks for a platform: those that name one tried in vain.
+  void triedPlatformIsReadFromQtsWarning_data() {
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("name");  // empty where the warning names no platform tried in vain
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("not installed") << "Could not find the Qt platform plugin \"bogus\" in \"\"" << "bogus" << false;
+    QTest::newRow("installed, its display not answering")
+        << "Could not load the Qt platform plugin \"xcb\" in \"/usr/lib/qt6/plugins\" even though it was found."
+        << "xcb" << true;
+    QTest::newRow("the X plugin's own warning") << "could not connect to display :238" << "" << false;
+    QTest::newRow("name without its closing quote") << "Could not find the Qt platform plugin \"bog" << ""
+                                                    << false;
+  }
+  void triedPlatformIsReadFromQtsWarning() {
+    QFETCH(QString, warning);
+    QFETCH(QString, name);
+    QFETCH(bool, installed);
+    const std::optional<TriedPlatform> tried = TriedPlatformIn(warning.toStdString());
+    QCOMPARE(tried.has_value(), !name.isEmpty());
+    if (!tried) return;
+    QCOMPARE(QString::fromStdString(tried->name), name);
+    QCOMPARE(tried->installed, installed);
+  }
+
+  // The line for a display named but not reached: what was tried, then what to do.
+  void unreachableDisplayIsTold_data() {
+    QTest::addColumn<std::vector<TriedPlatform>>("tried");
+    QTest::addColumn<QByteArray>("platform");  // each value: "unset" for a variable not set
+    QTest::addColumn<QByteArray>("x11");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QString>("failures");
+    const TriedPlatform x11{"xcb", true};
+    const TriedPlatform wayland{"wayland", true};
+    QTest::newRow("X display without a server") << std::vector{x11} << QByteArray("unset") << QByteArray(":238")
+                                                << QByteArray("unset") << "no X server answers at :238 (DISPLAY)";
+    QTest::newRow("X platform, no X display named") << std::vector{x11} << QByteArray("xcb") << QByteArray("")
+                                                    << QByteArray("unset") << "no X display is named in DISPLAY";
+    QTest::newRow("Wayland display without a compositor")
+        << std::vector{wayland} << QByteArray("unset") << QByteArray("unset") << QByteArray("nowhere")
+        << "no Wayland compositor answers at nowhere (WAYLAND_DISPLAY)";
+    QTest::newRow("Wayland's default socket") << std::vector{TriedPlatform{"wayland-egl", true}}
+                                              << QByteArray("wayland-egl") << QByteArray("unset")
+                                              << QByteArray("unset")
+                                              << "no Wayland compositor answers at wayland-0 (WAYLAND_DISPLAY)";
+    QTest::newRow("platform named but not installed")
+        << std::vector{TriedPlatform{"bogus", false}} << QByteArray("bogus") << QByteArray("unset")
+        << QByteArray("unset") << "Qt has no platform plugin \"bogus\" installed (QT_QPA_PLATFORM)";
+    QTest::newRow("Wayland not installed, then X without a display")
+        << std::vector{TriedPlatform{"wayland", false}, x11} << QByteArray("unset") << QByteArray("unset")
+        << QByteArray("nowhere") << "Qt has no platform plugin \"wayland\" installed; no X display is named in DISPLAY";
+    QTest::newRow("another platform that did not start")
+        << std::vector{TriedPlatform{"eglfs", true}} << QByteArray("eglfs") << QByteArray("unset")
+        << QByteArray("unset") << "the platform \"eglfs\" did not start";
+    QTest::newRow("Qt's warnings silenced") << std::vector<TriedPlatform>{} << QByteArray("unset")
+                                            << QByteArray(":238") << QByteArray("unset")
+                                            << "Qt could start none of its platforms";
+  }
+  void unreachableDisplayIsTold() {
+    QFETCH(std::vector<TriedPlatform>, tried);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, x11);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QString, failures);
+    // Where QT_QPA_PLATFORM took part, the advice names it too.
+    const QString advice = platform == "unset"
+                               ? "set DISPLAY or WAYLAND_DISPLAY to a running display, or run under xvfb-run"
+                               : "set DISPLAY or WAYLAND_DISPLAY to a running display and QT_QPA_PLATFORM to an "
+                                 "installed platform (or unset it), or run under xvfb-run";
+    const std::string line = UnreachableDisplay(tried, UnsetOr(platform), UnsetOr(x11), UnsetOr(wayland));
+    QCOMPARE(QString::fromStdString(line), "cannot reach a display: " + failures + "; " + advice);
   }
 
   void eventHandlerExceptionIsShownAndLoopGoesOn() {
