@@ -25,6 +25,15 @@ QProcessEnvironment DisplayEnvironment(const QStringList& settings, const QTempo
   return environment;
 }
 
+// Runs `path` in `environment` to its end: its exit code, or -1 where it did not end within a
+// minute or ended by a signal (Qt's abort among them).
+int ExitCodeOf(QProcess& program, const QString& path, const QProcessEnvironment& environment) {
+  program.setProcessEnvironment(environment);
+  program.start(path);
+  if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return -1;
+  return program.exitCode();
+}
+
 // What is said of Wayland, which depends on whether Qt's Wayland plugin is installed here.
 QString WaylandFailure(const QString& withPlugin, const QString& withoutPlugin) {
   const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
@@ -57,11 +66,7 @@ class TestStartup : public QObject {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("CONSOLE_PROBE", probe);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(STARTUP_PROBE_PATH);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(ExitCodeOf(program, STARTUP_PROBE_PATH, environment), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), output);
   }
 
@@ -69,11 +74,7 @@ class TestStartup : public QObject {
   void consoleWithoutADisplaySaysSoAndEndsWithOne() {
     const QTemporaryDir runtime;
     QProcess program;
-    program.setProcessEnvironment(DisplayEnvironment({}, runtime));
-    program.start(CONSOLE_PATH);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(ExitCodeOf(program, CONSOLE_PATH, DisplayEnvironment({}, runtime)), 1);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
              "can-adapter-console: no display: set DISPLAY or WAYLAND_DISPLAY, or run under xvfb-run\n");
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
@@ -110,11 +111,7 @@ class TestStartup : public QObject {
     QFETCH(QString, tried);
     const QTemporaryDir runtime;
     QProcess program;
-    program.setProcessEnvironment(DisplayEnvironment(settings, runtime));
-    program.start(CONSOLE_PATH);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(ExitCodeOf(program, CONSOLE_PATH, DisplayEnvironment(settings, runtime)), 1);
     const QStringList lines = QString::fromUtf8(program.readAllStandardError()).split('\n');
     QCOMPARE(lines.size(), 2);  // one line, ended
     QCOMPARE(lines[1], QString());
@@ -143,11 +140,7 @@ class TestStartup : public QObject {
     QProcess program;
     QProcessEnvironment environment = DisplayEnvironment(settings, runtime);
     environment.insert("CONSOLE_PROBE", "exit-button");
-    program.setProcessEnvironment(environment);
-    program.start(STARTUP_PROBE_PATH);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(ExitCodeOf(program, STARTUP_PROBE_PATH, environment), 0);
     const QStringList lines = QString::fromUtf8(program.readAllStandardError()).split('\n');
     QCOMPARE(lines.filter("qt.qpa.plugin: "), passedOver);
   }
