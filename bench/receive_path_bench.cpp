@@ -56,7 +56,7 @@
 #include "bench/startup_time.h"
 #include "bench/timer_lateness.h"
 #include "platform/gui/application.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "simulator/pseudo_terminal.h"
 
 namespace {
@@ -435,7 +435,7 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
       sequence = ShortFrameSequence(message, expected);
       expected = sequence + 1;
     } else {
-      const std::optional<simulator::SequenceMark> mark = simulator::SequenceOf(message);
+      const std::optional<SequenceMark> mark = SequenceOf(message);
       if (!mark) return;
       sequence = mark->value;
     }

@@ -17,7 +17,7 @@
 
 #include "adapter/uart.h"
 #include "can/can_line.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "tests/adapter/pty_peer.h"
 #include "tests/adapter/simulator_process.h"
 
@@ -35,7 +35,7 @@ constexpr int kPort = 7;
 testing::AssertionResult IsGenerated(const std::string& line, std::uint32_t sequence) {
   const DecodeResult decoded = DecodeCanLine(line);
   if (decoded.outcome != DecodeOutcome::Message) return testing::AssertionFailure() << "no message: " << line;
-  const auto mark = simulator::SequenceOf(decoded.message);
+  const auto mark = SequenceOf(decoded.message);
   if (!mark || !mark->Matches(sequence))
     return testing::AssertionFailure() << "line " << sequence << " is " << line;
   return testing::AssertionSuccess();
