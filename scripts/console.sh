@@ -40,6 +40,16 @@ if [ -z "$inside_xvfb" ]; then
   fi
 fi
 
+# The console's environment where the session gives none: a runtime folder of its own (Qt wants
+# XDG_RUNTIME_DIR) and a UTF-8 locale (Qt switches to one, and says so, where the locale is not).
+runtime=
+console_env=()
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d)  # mode 0700, as Qt requires
+  console_env+=(XDG_RUNTIME_DIR="$runtime")
+fi
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || console_env+=(LC_ALL=C.UTF-8)
+
 first_line=$(mktemp)
 "$bin/simulator/can-adapter-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
 simulator=$!
@@ -50,6 +60,7 @@ stop_all() {
   kill "$simulator" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -f "$first_line"
+  [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap stop_all EXIT
 slave=
@@ -61,7 +72,7 @@ done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
 echo "console: simulated adapter on $slave, reachable as COM1: press Open COM to see the simulated adapter's frames"
 
-UART_COM1="$slave" "$bin/app/can-adapter-console" &
+env "${console_env[@]}" UART_COM1="$slave" "$bin/app/can-adapter-console" &
 console=$!
 
 # On an X display, report when the window is there (xwininfo cannot see native Wayland windows).
