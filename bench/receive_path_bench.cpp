@@ -446,7 +446,7 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
   Drain(run, first, droppedBefore);
   watcher_.SetSink({});
   Print(run);
-  // Only what holds on any machine decides the exit status (bench/README.md).
+  // Only what holds on any machine decides the exit status (docs/benchmarks.md).
   const bool inOrderOnce = run.tally.OutOfOrder() == 0 && run.tally.Duplicates() == 0;
   return run.tally.Rows() > 0 && run.accounted && inOrderOnce && !writer_.Failed();
 }
