@@ -8,7 +8,9 @@
 #   --stop-after  stops the console after that many seconds (otherwise it runs until
 #                 its window is closed or Ctrl+C)
 #   --screenshot  once the window is up, clicks Open COM and saves a picture of the
-#                 screen when the first frames are listed (on X; Xvfb where there is none)
+#                 window when the first frames are listed (on X; Xvfb where there is none);
+#                 docs/screenshot.png is made so, and tests/app/tst_screenshot_layout checks it
+#                 still shows the window's layout
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
@@ -90,7 +92,7 @@ if [ -n "$screenshot" ]; then
   sleep 1  # let the first paint finish
   xdotool mousemove --window "$window" 379 52 click 1  # Open COM, at its place in the window
   sleep 2  # four frames at two a second
-  import -window root "$screenshot"
+  import -window "$window" "$screenshot"  # the window alone, as docs/screenshot.png shows it
   echo "console: opened COM1 and saved a screenshot in $screenshot"
 fi
 

@@ -5,7 +5,7 @@
 #   console     build the console and the simulated adapter and show the window (scripts/console.sh);
 #               with Xvfb where there is no display
 #   package     build the Debian package (cpack -G DEB in a build without tests)
-#   screenshot  pictures of the screen and mouse clicks under X (console.sh --screenshot, screenshot.sh)
+#   screenshot  pictures of the window and mouse clicks under X (console.sh --screenshot)
 #   test        everything: the test suite (scripts/test.sh, .ci/run), the Windows build, the package
 # Installing runs apt-get as root, through sudo when not root.
 set -euo pipefail
