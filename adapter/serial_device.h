@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ class SerialDevice {
 std::uint16_t OpenSerialDevice(const std::string& device, const LineSettings& settings,
                                std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused);
 
+// How long this library's previous close of `device` may still take at most
+// in its driver (while it does, an open answers UART_ERR_CLOSING): 0 when
+// none is under way, nothing when the driver sets no bound. Implemented once
+// per operating system.
+std::optional<std::chrono::milliseconds> ClosingLeft(const std::string& device);
+
 // What COM<port> (port 1..9) stands for, resolved at every open.
 struct PortDevice {
   std::string path;        // the device to open; empty when none was found for the port
@@ -70,8 +77,9 @@ struct PortDevice {
   std::uint8_t chosenBy = 0;  // a UART_CHOSEN_* value of uart.h
 };
 
-// Whether a search made a moment ago will do (a query: COM1 to COM9 asked in
-// turn share one), or the devices present now must be searched (an open).
+// Whether a search shared by queries will do (a query: COM1 to COM9 asked in
+// turn share one, until a device comes or goes), or the devices present now
+// must be searched (an open).
 enum class SearchAge { Now, RecentWillDo };
 
 // The device of COM<port>. Implemented once per operating system.

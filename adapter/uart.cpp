@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <string_view>
 
@@ -67,6 +70,14 @@ uint16_t StartDescribing(uint8_t which, Facts* facts, TextOut first, TextOut sec
   CopyCut("", second.buffer, second.size);
   *facts = Facts{};
   return UART_OK;
+}
+
+// UartPortFacts.closingLeftMs of `path`.
+uint32_t ClosingLeftMs(const std::string& path) {
+  if (path.empty()) return 0;
+  const std::optional<std::chrono::milliseconds> left = adapter::ClosingLeft(path);
+  if (!left) return UART_CLOSING_UNBOUNDED;
+  return static_cast<uint32_t>(std::min<std::chrono::milliseconds::rep>(left->count(), UART_CLOSING_UNBOUNDED - 1));
 }
 
 uint16_t CountOf(std::size_t count) { return static_cast<uint16_t>(std::min<std::size_t>(count, UINT16_MAX)); }
@@ -142,16 +153,15 @@ uint16_t UART_CALL UartRefusedSetting(int8_t port) {
   return Guarded<uint16_t>(UART_SETTING_UNKNOWN, [&] { return slot->RefusedSetting(); });
 }
 
+// UartDescribePort's UART_DESCRIBE_NOW in the shape callers of ordinal 21 import.
 uint16_t UART_CALL UartPortDevice(int8_t port, char* buffer, uint16_t size, uint16_t* found) {
-  if (SlotOf(port) == nullptr) return UART_ERR_PORT_RANGE;
-  if (buffer == nullptr || size == 0) return UART_ERR_ARGUMENT;
-  buffer[0] = '\0';
-  return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
-    const adapter::PortDevice device = adapter::DeviceOfPort(port, adapter::SearchAge::RecentWillDo);
-    CopyCut(ShownName(device.path), buffer, size);
-    if (found != nullptr) *found = CountOf(device.found);
-    return device.path.empty() ? UART_ERR_NO_DEVICE : UART_OK;
-  });
+  if (SlotOf(port) != nullptr && (buffer == nullptr || size == 0)) return UART_ERR_ARGUMENT;
+  UartPortFacts facts{};
+  if (const uint16_t code = UartDescribePort(port, UART_DESCRIBE_NOW, &facts, buffer, size, nullptr, 0); code != UART_OK) {
+    return code;
+  }
+  if (found != nullptr) *found = facts.found;
+  return facts.pathLength == 0 ? UART_ERR_NO_DEVICE : UART_OK;
 }
 
 uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char* path, uint16_t pathSize,
@@ -170,7 +180,7 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* f
     CopyCut(shown, path, pathSize);
     CopyCut(attempt.device.systemName, name, nameSize);
     *facts = {LengthOf(shown.size()), LengthOf(attempt.device.systemName.size()), CountOf(attempt.device.found),
-              attempt.device.chosenBy, attempt.refusedBy};
+              attempt.device.chosenBy, attempt.refusedBy, ClosingLeftMs(attempt.device.path)};
     return UART_OK;
   });
 }

@@ -81,7 +81,8 @@ enum {
   UART_ERR_QUEUE_FULL = 10,  /* write: the send queue is full (the adapter is not reading) */
   UART_ERR_ARGUMENT = 11,    /* a null text or buffer pointer; write mode 1: no CAN line */
   UART_ERR_ADAPTER = 12,     /* open: the adapter refused a command of its dialect's opening, or did not answer */
-  UART_ERR_DIALECT = 13      /* open: UART_DIALECT<port> names no dialect of this library */
+  UART_ERR_DIALECT = 13,     /* open: UART_DIALECT<port> names no dialect of this library */
+  UART_ERR_CLOSING = 14      /* open: this library's previous close of the device is still finishing in its driver */
 };
 
 /* The dialect a port speaks on the wire (UartDialectFacts.dialect). */
@@ -147,7 +148,12 @@ typedef struct UartPortFacts {
   uint16_t found;      /* serial devices the search found; on Windows the ports among COM1..COM9 present */
   uint8_t chosenBy;    /* UART_CHOSEN_* */
   uint8_t refusedBy;   /* UART_REFUSED_BY_*; UART_REFUSED_BY_NOBODY for UART_DESCRIBE_NOW */
+  uint32_t closingLeftMs; /* how long this library's previous close of the device may still take at most
+                             (0: none under way; UART_CLOSING_UNBOUNDED: its driver sets no bound) */
 } UartPortFacts;
+
+/* UartPortFacts.closingLeftMs of a close whose driver waits without bound. */
+#define UART_CLOSING_UNBOUNDED 0xFFFFFFFFu
 
 /* What UartDescribeDialect tells of COM<port>'s dialect. */
 typedef struct UartDialectFacts {
@@ -171,7 +177,9 @@ typedef struct UartDialectFacts {
 #define UART_MAX_QUEUED_BYTES 65536
 
 /* Opens COM<port> exclusively (UART_ERR_BUSY), under any port number and also
- * against root. baud: 9600, 19200, 38400, 57600, 115200, 230400, 460800 or
+ * against root. While this library's own previous close of the device is
+ * still finishing in its driver (see UartClose) it waits up to 100 ms for
+ * it, then answers UART_ERR_CLOSING. baud: 9600, 19200, 38400, 57600, 115200, 230400, 460800 or
  * 921600 (nothing rounded). dataBits: 5 to 8. parity: 0 none, 1 odd, 2 even.
  * stopBits: 0 one, 1 one and a half (only with 5 data bits), 2 two (not with
  * 5 data bits). A setting the device does not read back as set, or that its
@@ -183,8 +191,8 @@ typedef struct UartDialectFacts {
  * earlier user left half-sent. The dialect UART_DIALECT<port> names is
  * spoken from then on (see Dialects above). Returns UART_OK,
  * UART_ERR_PORT_RANGE, UART_ERR_NO_DEVICE, UART_ERR_PERMISSION, UART_ERR_BUSY,
- * UART_ERR_UNSUPPORTED, UART_ERR_IO, UART_ERR_DIALECT (nothing opened) or
- * UART_ERR_ADAPTER (the port closed again). */
+ * UART_ERR_CLOSING, UART_ERR_UNSUPPORTED, UART_ERR_IO, UART_ERR_DIALECT
+ * (nothing opened) or UART_ERR_ADAPTER (the port closed again). */
 uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 
 /* Closes COM<port>. Lines waiting to be sent (and what a serial line's driver
@@ -193,7 +201,8 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
  * then gets up to another 100 ms to let the device go; one that holds its
  * last close longer (cdc_acm waits up to 30 s for bytes a device no longer
  * reads) finishes it on a thread of its own, and until then an open of that
- * device here waits up to 100 ms and answers UART_ERR_BUSY. Returns UART_OK,
+ * device here waits up to 100 ms and answers UART_ERR_CLOSING;
+ * UartDescribePort tells how long the driver may still hold it. Returns UART_OK,
  * UART_ERR_PORT_RANGE or UART_ERR_NOT_OPEN. */
 uint16_t UART_CALL UartClose(int8_t port);
 
@@ -228,7 +237,9 @@ uint16_t UART_CALL UartRead(int8_t port, char *buffer, uint16_t lineChars, uint1
  * (on Windows "COM<port>"), cut to size - 1 characters, and a NUL into buffer,
  * empty when none was found; *found (when not null) receives how many serial
  * devices the search found. Returns UART_OK, UART_ERR_NO_DEVICE,
- * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0). */
+ * UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (a null buffer or size 0).
+ * UartDescribePort with UART_DESCRIBE_NOW tells the same and more; this call
+ * stays, at its ordinal 21, for programs that import it. */
 uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint16_t *found);
 
 /* What COM<port> stands for, opening nothing. which: UART_DESCRIBE_NOW (as an
@@ -239,8 +250,11 @@ uint16_t UART_CALL UartPortDevice(int8_t port, char *buffer, uint16_t size, uint
  * friendly name where SetupAPI has one ("USB Serial Port (COM5), \Device\VCP0"),
  * empty for a port Windows does not have. Each is cut to its size - 1
  * characters and a NUL (size 0: nothing written); *facts gives the full
- * lengths, so a caller can ask again with room. Queries within a second share
- * one search. Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
+ * lengths, so a caller can ask again with room. On Linux, queries share one
+ * search until a serial device comes or goes (the kernel's word through
+ * /dev; the next query after it searches anew); Windows is asked afresh at
+ * each query (QueryDosDevice for COM1 to COM9 and one walk of SetupAPI's
+ * ports). Returns UART_OK, UART_ERR_PORT_RANGE or UART_ERR_ARGUMENT (null
  * facts, a null text with a size, or another which). */
 uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts *facts, char *path, uint16_t pathSize,
                                     char *name, uint16_t nameSize);

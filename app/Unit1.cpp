@@ -1,7 +1,9 @@
 #include "app/Unit1.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEvent>
+#include <QToolTip>
 #include <QTableWidget>
 #include <array>
 #include <initializer_list>
@@ -9,7 +11,7 @@
 #include "adapter/uart.h"
 #include "app/port_meaning.h"
 #include "app/received_list/received_list.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sleep.h"
 
@@ -22,6 +24,9 @@ namespace {
 
 // Received rows added in one call of the event loop at most.
 constexpr std::size_t kRowsPerCall = 64;
+// How often the mapping is asked again while it is shown: a query costs a few
+// system calls, the device search itself runs only after a plug or an unplug.
+constexpr std::chrono::milliseconds kMappingFollow{200};
 
 // What each combo box's items stand for, item 0 first.
 constexpr std::array<std::int8_t, 9> kPorts{1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -116,6 +121,8 @@ void TForm1::BindEvents() {
   // standard length as a longer identifier is shortened.
   Bind(Edit_MsgID, &QLineEdit::textChanged, &TForm1::Edit_MODEChange);
   Combo_COMPort->installEventFilter(this);
+  portMappingFollow_.setInterval(kMappingFollow);
+  QObject::connect(&portMappingFollow_, &QTimer::timeout, this, [this] { FollowPortMapping(); });
 }
 
 // The port box's tooltip and accessible description say what each COMn stands
@@ -123,8 +130,23 @@ void TForm1::BindEvents() {
 // reader hears of the focus.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool asked = event->type() == QEvent::ToolTip || event->type() == QEvent::FocusIn;
-  if (watched == Combo_COMPort && asked) ShowPortMapping();
+  if (watched == Combo_COMPort && asked) {
+    ShowPortMapping();
+    portMappingFollow_.start();
+  }
   return TForm::eventFilter(watched, event);
+}
+
+void TForm1::FollowPortMapping() {
+  const bool tipShown = QToolTip::isVisible() && QToolTip::text() == Combo_COMPort->toolTip();
+  if (!Combo_COMPort->hasFocus() && !tipShown) {
+    portMappingFollow_.stop();
+    return;
+  }
+  ShowPortMapping();
+  if (tipShown && QToolTip::text() != Combo_COMPort->toolTip()) {
+    QToolTip::showText(QCursor::pos(), Combo_COMPort->toolTip(), Combo_COMPort);
+  }
 }
 
 void TForm1::ShowPortMapping() {
@@ -178,8 +200,10 @@ void TForm1::Button_OpenCOMClick(QObject* /*Sender*/) {
                SerialSettings.COMParity, SerialSettings.COMStopBits);
   if (result == 0) {
     COMOpen = 1;
+    ++openings_;
     ShowConnection(true);
-    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_);
+    RecvThread = std::make_unique<TMyThread>(COMOpen, SerialSettings.COMPort, received_, false,
+                                             [this, opening = openings_] { PostDeviceGone(opening); });
     Announce(Button_OpenCOM, QString::asprintf("COM%d open", SerialSettings.COMPort));
   } else {
     COMOpen = 0;
@@ -197,6 +221,23 @@ void TForm1::Button_CloseCOMClick(QObject* /*Sender*/) {
   ShowConnection(false);
   COMOpen = 0;
   Announce(Button_CloseCOM, QString::asprintf("COM%d closed", SerialSettings.COMPort));
+}
+
+// Posted, as the rows are: the worker never waits for the UI thread.
+void TForm1::PostDeviceGone(unsigned opening) {
+  QMetaObject::invokeMethod(this, [this, opening] { DeviceGone(opening); }, Qt::QueuedConnection);
+}
+
+void TForm1::DeviceGone(unsigned opening) {
+  if (COMOpen != 1 || opening != openings_) return;
+  const int port = SerialSettings.COMPort;
+  StopReceiveWorker();
+  UartClose(SerialSettings.COMPort);
+  ShowConnection(false);
+  COMOpen = 0;
+  ShowPortMapping();
+  Announce(Button_OpenCOM, QString::asprintf("COM%d closed: its adapter is gone", port));
+  ShowMessage(QString::asprintf("COM%d's adapter is gone", port), DeviceGoneDetails(SerialSettings));
 }
 
 void TForm1::Button_ExitClick(QObject* /*Sender*/) {
@@ -240,7 +281,7 @@ void TForm1::PostAddReceivedRows() {
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
   for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
-  rowsHeard_.Changed();
+  rowsHeard_->Changed();
   if (more) PostAddReceivedRows();
 }
 

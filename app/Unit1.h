@@ -8,24 +8,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/received_list/received_list_view.h"
+#include "app/serial_settings.h"
 #include "can/receive_worker.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/trailing_pacer.h"
 #include "platform/gui/form.h"
-
-// The five serial line settings; COMPort is the port of every library call.
-struct TSerialSettings {
-  std::int8_t COMPort;       // 1 to 9
-  std::int32_t COMBaud;      // bits per second
-  std::uint8_t COMDataBits;  // 5 to 8
-  std::uint8_t COMParity;    // 0 none, 1 odd, 2 even
-  std::uint8_t COMStopBits;  // 0 one, 1 one and a half, 2 two
-};
 
 class TForm1 : public TForm {
  public:  // the controls, in the order of the window description
@@ -109,17 +102,29 @@ class TForm1 : public TForm {
   void ShowConnection(bool open);
   // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
   void ShowPortMapping();
+  // While the port box has the focus or shows its tooltip: the mapping asked
+  // again, so that what is shown follows a plug or an unplug.
+  void FollowPortMapping();
   void PostAddReceivedRows();
   void AddReceivedRows();
   void StopReceiveWorker();
   void ShutDownConnection();
+  // Called on the worker's thread when the device of opening `opening` has vanished.
+  void PostDeviceGone(unsigned opening);
+  // The device of opening `opening` has vanished: closes the port as Close
+  // COM does and tells the operator once. Nothing when that port was closed already.
+  void DeviceGone(unsigned opening);
 
   // Messages from the receive worker waiting for their rows, and the ones
   // being added now (kept for their storage).
   ReceivedQueue received_{[this] { PostAddReceivedRows(); }};
   std::vector<CanMessage> messagesBeingAdded_;
-  // Tells a screen reader how many rows the list holds, at most once a second while rows arrive.
-  PacedAnnouncement rowsHeard_{this, std::chrono::seconds(1), [this] { return RowsHeard(); }};
+  // Successful opens so far: a vanished device's news is for the opening it came from only.
+  unsigned openings_ = 0;
+  // Runs FollowPortMapping while the mapping is shown.
+  QTimer portMappingFollow_;
+  // Tells a screen reader how many rows the list holds, paced while rows arrive (accessibility.cpp).
+  TrailingPacer* rowsHeard_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -9,7 +9,7 @@
 #include "app/Unit1.h"
 #include "can/can_line.h"
 #include "platform/exception.h"
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 namespace {
 

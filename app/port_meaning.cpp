@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kPorts = 9;
 constexpr std::int32_t kUartTopRate = 115200;  // a 16550 goes no faster
-constexpr QChar kWordJoiner(0x2060);
+constexpr std::int32_t kCommonBaud = 115200;    // the rate nearly every adapter takes
+constexpr char kConsoleCommand[] = "can-adapter-console";
 
 QString ParityName(std::uint8_t parity) {
   switch (parity) {
@@ -53,7 +54,7 @@ QString SettingsText(const TSerialSettings& s) {
 }
 
 bool IsCommonSetting(const TSerialSettings& s) {
-  return s.COMBaud == kUartTopRate && s.COMDataBits == 8 && s.COMParity == 0 && s.COMStopBits == 0;
+  return s.COMBaud == kCommonBaud && s.COMDataBits == 8 && s.COMParity == 0 && s.COMStopBits == 0;
 }
 
 // Why no device can take the settings the library refused before opening anything.
@@ -127,8 +128,21 @@ QString Named(const QString& device, const QString& systemName) {
   return systemName.isEmpty() ? device : device + " (" + systemName + ")";
 }
 
-// The device as the operator knows it, in a text that breaks lines between words only.
-QString DeviceText(const PortMeaning& m) { return Named(Unbroken(m.device), Unbroken(m.systemName)); }
+// `lead`, then on a line of its own what the operator may copy or type:
+// copied, the line is exactly that.
+QString WithWhole(const QString& lead, const QString& whole) { return lead + ":\n" + whole; }
+
+// A command that sets `variable` to `value` for one start of the console.
+QString StartWith(const QString& variable, const QString& value, PortPlatform platform) {
+  if (platform == PortPlatform::Windows) return "set " + variable + "=" + value;
+  return variable + "=" + value + " " + kConsoleCommand;
+}
+
+// How a sentence that asks for a start with a variable set leads to StartWith's command.
+QString StartWithLead(PortPlatform platform) {
+  return platform == PortPlatform::Windows ? ": set it in a command window and start the console from there, for example"
+                                           : ", for example";
+}
 
 QString PresentText(const QStringList& present) {
   if (present.isEmpty()) return "none of COM1 to COM9";
@@ -140,12 +154,16 @@ QString PresentText(const QStringList& present) {
 QString MeaningText(const PortMeaning& m, const QStringList& present, PortPlatform platform) {
   if (platform == PortPlatform::Windows) {
     if (m.systemName.isEmpty()) return QString("Windows has no COM%1 now; it has %2.").arg(m.port).arg(PresentText(present));
-    return QString("COM%1 is %2.").arg(m.port).arg(Unbroken(m.systemName));
+    return QString("COM%1 is %2.").arg(m.port).arg(m.systemName);
   }
   if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
-    return QString("COM%1 stands for %2, as UART_COM%1 names it.").arg(m.port).arg(DeviceText(m));
+    return WithWhole(QString("COM%1 stands for this device, as UART_COM%1 names it").arg(m.port), m.device);
   }
-  if (!m.device.isEmpty()) return QString("COM%1 stands for %2.").arg(m.port).arg(DeviceText(m));
+  if (!m.device.isEmpty() && !m.systemName.isEmpty()) {
+    return WithWhole(QString("COM%1 stands for this device (%2 in /dev/serial/by-id)").arg(m.port).arg(m.systemName),
+                     m.device);
+  }
+  if (!m.device.isEmpty()) return WithWhole(QString("COM%1 stands for this device").arg(m.port), m.device);
   if (m.found == 0) return QString("No serial device was found for COM%1: none is present.").arg(m.port);
   const QString range = m.found == 1 ? "COM1" : QString("COM1 to COM%1").arg(m.found);
   return QString("No serial device was found for COM%1: %2 %3 found, as %4.")
@@ -176,10 +194,10 @@ QString NoDeviceText(const PortMeaning& m, PortPlatform platform) {
     return "Code 2: that device is gone or is no serial device (unplugged?). Plug the adapter in and press Open COM "
            "again.";
   }
-  return QString(
-             "Code 2: there is no such serial device. Plug the adapter in, or set UART_COM%1 to its device (for "
-             "example UART_COM%1=/dev/ttyUSB0) before starting the console.")
-      .arg(m.port);
+  return WithWhole(QString("Code 2: there is no such serial device. Plug the adapter in, or start the console with "
+                           "UART_COM%1 set to its device, for example")
+                       .arg(m.port),
+                   StartWith(QString("UART_COM%1").arg(m.port), "/dev/ttyUSB0", PortPlatform::Posix));
 }
 
 QString PermissionText(const PortMeaning& m, PortPlatform platform) {
@@ -191,9 +209,10 @@ QString PermissionText(const PortMeaning& m, PortPlatform platform) {
                "for access (for example a udev rule giving the device to the group dialout).")
         .arg(m.group);
   }
-  return QString("Code 3: permission denied: the device belongs to the group %1. Join it (sudo usermod -aG %1 "
-                 "$USER), then log in again.")
-      .arg(m.group);
+  return WithWhole(QString("Code 3: permission denied: the device belongs to the group %1. Join it with this "
+                           "command, then log in again")
+                       .arg(m.group),
+                   QString("sudo usermod -aG %1 $USER").arg(m.group));
 }
 
 // The device as the code texts name it.
@@ -231,7 +250,7 @@ QString SlcanCommandText(const DialectMeaning& d) {
   }
 }
 
-QString AdapterText(const PortMeaning& m, const TSerialSettings& s) {
+QString AdapterText(const PortMeaning& m, const TSerialSettings& s, PortPlatform platform) {
   const DialectMeaning& d = m.dialect;
   const QString command = SlcanCommandText(d);
   if (d.failedAnswer == UART_ANSWER_NONE) {
@@ -245,16 +264,37 @@ QString AdapterText(const PortMeaning& m, const TSerialSettings& s) {
         .arg(m.port);
   }
   if (d.failedCommand == UART_SLCAN_BIT_RATE) {
-    return QString(
-               "Code 12: the adapter refused %1. Choose a bit rate it takes with UART_DIALECT%2 (for example "
-               "UART_DIALECT%2=slcan:250k), then press Open COM again.")
-        .arg(command)
-        .arg(m.port);
+    return WithWhole(QString("Code 12: the adapter refused %1. Start the console with a bit rate it takes in "
+                             "UART_DIALECT%2%3")
+                         .arg(command)
+                         .arg(m.port)
+                         .arg(StartWithLead(platform)),
+                     StartWith(QString("UART_DIALECT%1").arg(m.port), "slcan:250k", platform));
   }
   return QString(
              "Code 12: the adapter refused %1. Unplug it and plug it in again; if it still refuses, another program "
              "may be using it.")
       .arg(command);
+}
+
+// When the previous close of the device may have finished, for the operator.
+QString ClosingLeftText(std::uint32_t leftMs) {
+  if (leftMs == UART_CLOSING_UNBOUNDED) {
+    return "Press Open COM again once the adapter reads again, or unplug it and plug it in again to end the close "
+           "now.";
+  }
+  const std::uint32_t seconds = (leftMs + 999) / 1000;
+  return QString("It ends within %1 %2 at the latest (sooner once the adapter reads again): press Open COM again "
+                 "then, or unplug the adapter and plug it in again to end it now.")
+      .arg(seconds)
+      .arg(seconds == 1 ? "second" : "seconds");
+}
+
+QString ClosingText(const PortMeaning& m, PortPlatform platform) {
+  return QString("Code 14: the previous close of %1 in this console is still finishing: its driver holds the close "
+                 "while the adapter takes nothing more of what was left to send. %2")
+      .arg(platform == PortPlatform::Windows ? QString("COM%1").arg(m.port) : QString("this device"),
+           ClosingLeftText(m.closingLeftMs));
 }
 
 QString DialectSettingText(const PortMeaning& m) {
@@ -299,10 +339,12 @@ DialectMeaning DialectMeaningOf(std::int8_t port, std::uint8_t which) {
 }
 
 #ifndef _WIN32
-// The group owning the device and whether it may read and write it.
+// Whether the device exists, the group owning it and whether that group may read and write it.
 void AddAccess(PortMeaning& m) {
   struct stat status {};
-  if (m.device.isEmpty() || ::stat(QFile::encodeName(m.device).constData(), &status) != 0) return;
+  if (m.device.isEmpty()) return;
+  m.present = ::stat(QFile::encodeName(m.device).constData(), &status) == 0;
+  if (!m.present) return;
   group buffer{};
   group* found = nullptr;
   std::vector<char> names(16384);
@@ -332,6 +374,7 @@ PortMeaning PortMeaningOf(int port, std::uint8_t which) {
   meaning.found = facts.found;
   meaning.chosenBy = facts.chosenBy;
   meaning.refusedBy = facts.refusedBy;
+  meaning.closingLeftMs = facts.closingLeftMs;
   meaning.dialect = DialectMeaningOf(number, which);
 #ifndef _WIN32
   AddAccess(meaning);
@@ -372,9 +415,11 @@ QString FailedOpenText(std::uint16_t code, const TSerialSettings& settings, cons
       return meaning + QString("Code 6: %1 failed while being opened. Unplug the adapter and plug it in again.")
                            .arg(Subject(tried, platform));
     case UART_ERR_ADAPTER:
-      return meaning + AdapterText(tried, settings);
+      return meaning + AdapterText(tried, settings, platform);
     case UART_ERR_DIALECT:
       return meaning + DialectSettingText(tried);
+    case UART_ERR_CLOSING:
+      return meaning + ClosingText(tried, platform);
     default:
       return meaning + QString("Code %1: an unexpected answer of the serial library.").arg(code);
   }
@@ -387,6 +432,17 @@ QString OpenErrorDetails(std::uint16_t code, const TSerialSettings& settings) {
                         present, kThisPlatform);
 }
 
+QString DeviceGoneText(const PortMeaning& opened, PortPlatform platform) {
+  return MeaningText(opened, {}, platform) +
+         QString("\nIt went away while COM%1 was open (unplugged?), so COM%1 was closed; every line it sent before "
+                 "is in the list. Plug the adapter in and press Open COM.")
+             .arg(opened.port);
+}
+
+QString DeviceGoneDetails(const TSerialSettings& settings) {
+  return DeviceGoneText(PortMeaningOf(settings.COMPort, UART_DESCRIBE_LAST_OPEN), kThisPlatform);
+}
+
 QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
   QStringList lines;
   for (const PortMeaning& m : ports) {
@@ -397,19 +453,12 @@ QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
       stands = "no device";
     } else {
       stands = Named(m.device, m.systemName);
-      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) stands += QString(", as UART_COM%1 names it").arg(m.port);
+      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
+        stands += QString(", as UART_COM%1 names it%2").arg(m.port).arg(m.present ? "" : ", missing");
+      }
     }
     lines << QString("COM%1: %2%3").arg(m.port).arg(stands, DialectMappingText(m));
   }
   return lines.join('\n');
 }
 
-QString Unbroken(const QString& text) {
-  QString joined;
-  joined.reserve(text.size() * 2);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (i > 0 && !text[i].isLowSurrogate()) joined += kWordJoiner;
-    joined += text[i];
-  }
-  return joined;
-}

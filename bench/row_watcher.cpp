@@ -38,8 +38,8 @@ void RowWatcher::ReportNewRows() {
 // The message a row shows, or nothing while one of its cells is missing or
 // does not read as its column's field.
 std::optional<CanMessage> RowWatcher::MessageOfRow(int row) const {
-  std::array<QString, kReceivedColumns> cells;
-  for (int column = 0; column < kReceivedColumns; ++column) {
+  std::array<QString, kReceivedColumnCount> cells;
+  for (int column = 0; column < kReceivedColumnCount; ++column) {
     const QModelIndex cell = rows_->index(row, column);
     if (!cell.isValid()) return std::nullopt;
     cells[static_cast<std::size_t>(column)] = cell.data(TReceivedListModel::kCellTextRole).toString();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "adapter/uart.h"
 #include "can/can_line.h"
@@ -15,8 +16,8 @@ constexpr std::uint16_t kReadReservedArgument = 0;
 }  // namespace
 
 TMyThread::TMyThread(const std::atomic<std::uint8_t>& portOpen, std::int8_t port, ReceivedQueue& received,
-                     bool createSuspended)
-    : portOpen_(portOpen), port_(port), received_(received) {
+                     bool createSuspended, std::function<void()> deviceGone)
+    : portOpen_(portOpen), port_(port), received_(received), deviceGone_(std::move(deviceGone)) {
   if (!createSuspended) Resume();
 }
 
@@ -29,7 +30,7 @@ void TMyThread::Execute() {
   std::array<char, UART_LINE_CHARS + 1> buffer{};
   std::uint16_t outWord = 0;
   while (!Terminated()) {
-    if (portOpen_.load(std::memory_order_acquire) == 1) TakeWaitingLines(buffer.data(), outWord);
+    if (portOpen_.load(std::memory_order_acquire) == 1 && !gone_) TakeWaitingLines(buffer.data(), outWord);
     Sleep(1);
     passes_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -38,11 +39,21 @@ void TMyThread::Execute() {
 // Takes every waiting line: query, read, decode, hand over, again while the
 // query says a line waits. The pass ends when none waits, a read fails (a
 // device that has gone answers the query with a failure, which then fails the
-// read), or the UI thread has too many messages still to show.
+// read), or the UI thread has too many messages still to show. The library
+// answers that the device has gone only once every line received before has
+// been read: then the worker tells so.
 void TMyThread::TakeWaitingLines(char* buffer, std::uint16_t& outWord) {
-  while (received_.HasRoom() && UartDataWaiting(port_) != 0) {
+  while (received_.HasRoom()) {
+    const std::int32_t waiting = UartDataWaiting(port_);
+    if (waiting == -UART_ERR_DISCONNECTED) TellDeviceGone();
+    if (waiting == 0 || gone_) return;
     if (!TakeOneLine(buffer, outWord)) return;
   }
+}
+
+void TMyThread::TellDeviceGone() {
+  gone_ = true;
+  if (deviceGone_) deviceGone_();
 }
 
 // Reads one line and hands it on if it is a message; false when the read failed.

@@ -3,7 +3,8 @@
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, every test;
 #   2. ThreadSanitizer build of the Qt-free parts, their tests;
 #   3. the codec, line-framing and slcan fuzzers (clang, libFuzzer) for a bounded time, from committed seeds;
-#   4. the Windows build (Qt for Windows, the console, zip and installer), its tests under wine;
+#   4. the Windows build (Qt for Windows, the console, zip and installer), its tests under wine,
+#      then the Qt-free parts cross-built on their own (core only) and their tests under wine;
 #   5. the normal build, every test and a short run of each benchmark.
 # Ends with CTest's summary of the normal build.
 set -euo pipefail

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -12,7 +13,11 @@ namespace simulator {
 namespace {
 
 constexpr char kLineTerminator = '\r';
-constexpr std::size_t kCompactThreshold = 64 * 1024;
+// Written bytes kept for TakeBackUnread: more than a pty holds unread.
+constexpr std::size_t kKeptWritten = 64 * 1024;
+constexpr std::size_t kCompactThreshold = 2 * kKeptWritten;
+// How long bytes on their way into the slave's input may still take to get there.
+constexpr int kStragglerMs = 20;
 // One read's worth; also the framer's bound, which one packet can never fill.
 constexpr std::size_t kPacketBytes = 4096;
 
@@ -32,8 +37,8 @@ void ConsoleLink::QueueLine(std::string_view line) {
 
 void ConsoleLink::QueueBytes(std::string_view bytes) {
   if (written_ >= kCompactThreshold) {
-    output_.erase(0, written_);
-    written_ = 0;
+    output_.erase(0, written_ - kKeptWritten);
+    written_ = kKeptWritten;
   }
   output_.append(bytes);
 }
@@ -51,8 +56,6 @@ bool ConsoleLink::Flush() {
       return false;
     }
   }
-  output_.clear();
-  written_ = 0;
   return true;
 }
 
@@ -65,6 +68,36 @@ bool ConsoleLink::FlushAll(std::chrono::milliseconds timeout) {
     if (poll(&master, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
   }
   return !WantsWrite();
+}
+
+namespace {
+
+// Reads and drops what waits in the slave's input, with what is still on its
+// way there; returns how many bytes that was.
+std::size_t DrainInput(int slave) {
+  std::size_t drained = 0;
+  std::array<char, kPacketBytes> bytes;
+  for (;;) {
+    const ssize_t count = read(slave, bytes.data(), bytes.size());
+    if (count > 0) {
+      drained += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    pollfd input{slave, POLLIN, 0};
+    if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || poll(&input, 1, kStragglerMs) <= 0) return drained;
+  }
+}
+
+}  // namespace
+
+std::size_t ConsoleLink::TakeBackUnread(int slave) {
+  const std::size_t unread = std::min(DrainInput(slave), written_);
+  std::size_t from = written_ - unread;
+  while (from > 0 && output_[from - 1] != kLineTerminator) --from;  // the whole line it begins in
+  const std::size_t takenBack = written_ - from;
+  written_ = from;
+  return takenBack;
 }
 
 ConsoleLink::Received ConsoleLink::Receive() {

@@ -25,6 +25,10 @@ namespace simulator {
 // blocks on a console that does not read: QueueLine, then Flush when the
 // master polls writable (WantsWrite), or FlushAll to wait for it. QueueBytes queues bytes
 // as they are, for answers that end otherwise (an slcan adapter's BEL).
+//
+// What was written but never read by the console that closed is taken back
+// (TakeBackUnread) and written again to the next: the next console's flush
+// at its open would discard it.
 class ConsoleLink {
  public:
   // What a Receive call found.
@@ -44,6 +48,12 @@ class ConsoleLink {
   // Waits up to `timeout` until every queued byte is written; false when it could not be.
   bool FlushAll(std::chrono::milliseconds timeout);
 
+  // Once no console has the slave open: takes what still waits in the slave's
+  // input out through `slave` (a descriptor of the slave held here) and
+  // queues it again, from the start of the line its first byte belongs to,
+  // before what waits to be sent. Returns the bytes taken back.
+  std::size_t TakeBackUnread(int slave);
+
   // Reads what the master holds now, without waiting.
   Received Receive();
   std::uint64_t InputFlushes() const { return inputFlushes_; }
@@ -55,8 +65,8 @@ class ConsoleLink {
   void MoveLines(std::vector<std::string>& lines);
 
   int master_;
-  std::string output_;
-  std::size_t written_ = 0;
+  std::string output_;       // bytes written (the last of them kept for TakeBackUnread), then those queued
+  std::size_t written_ = 0;  // of output_
   adapter::LineFramer framer_;
   std::uint64_t inputFlushes_ = 0;
 };

@@ -6,9 +6,12 @@
 
 namespace simulator {
 
-// Whether another program has a pty's slave open, from the open and close events
-// inotify reports on the slave's path. Descriptors opened before the watch (the
-// simulator's own kept slave) do not count. Poll Fd() for POLLIN, then Update().
+// Whether another program has a pty's slave open, told by the open and close
+// events inotify reports on the slave's path. inotify merges identical events
+// that follow each other unread (two opens at the same moment arrive as one),
+// so an open only says that some program has it open; at every close the
+// programs holding it are counted in /proc. The simulator's own descriptors
+// (its kept slave) do not count. Poll Fd() for POLLIN, then Update().
 class PeerWatch {
  public:
   explicit PeerWatch(const std::string& slavePath);  // throws std::system_error
@@ -20,7 +23,8 @@ class PeerWatch {
 
  private:
   adapter::UniqueFd events_;
-  long openCount_ = 0;  // open file descriptions of the slave held by others
+  std::string slavePath_;
+  long openCount_ = 0;  // descriptors of the slave held by other programs, at least 1 after an open
 };
 
 }  // namespace simulator

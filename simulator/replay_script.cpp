@@ -1,6 +1,7 @@
 #include "simulator/replay_script.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -23,6 +24,8 @@ ReplayLine ParseReplayLine(std::string_view line, const std::string& where) {
 }  // namespace
 
 std::vector<ReplayLine> ReadReplayFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw std::runtime_error("cannot read replay file " + path + ": a directory");
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read replay file " + path);
   std::vector<ReplayLine> lines;
@@ -32,6 +35,7 @@ std::vector<ReplayLine> ReadReplayFile(const std::string& path) {
     if (line.empty() || line.front() == '#') continue;
     lines.push_back(ParseReplayLine(line, path + ":" + std::to_string(number)));
   }
+  if (file.bad()) throw std::runtime_error("cannot read replay file " + path);
   return lines;
 }
 

@@ -57,11 +57,13 @@ int SimulatedAdapter::Run(int stopFd) {
       QueueGenerated(now);
       QueueReplayed(now);
     }
-    if (!link_.Flush()) return 1;
+    // Written only to a peer being fed: a peer's flush would discard what went before.
+    const bool writing = feed_ == Feed::Sending;
+    if (writing && !link_.Flush()) return 1;
     if (options_.exitWhenDone && SendingDone() && !peers_.PeerOpen()) return 0;
 
     short masterEvents = link_.QueuedBytes() < kMaxQueuedBytes ? POLLIN : 0;
-    if (link_.WantsWrite()) masterEvents |= POLLOUT;
+    if (writing && link_.WantsWrite()) masterEvents |= POLLOUT;
     pollfd watched[] = {{stopFd, POLLIN, 0}, {pty_.Master(), masterEvents, 0}, {peers_.Fd(), POLLIN, 0}};
     if (poll(watched, 3, PollTimeoutMs(now)) < 0 && errno != EINTR) return 1;
     if (watched[0].revents != 0) return 0;
@@ -95,15 +97,21 @@ void SimulatedAdapter::FollowPeer(Clock::time_point now) {
       return;
     case Feed::PeerSettling:
       if (!open) {
-        feed_ = Feed::NoPeer;
+        LosePeer();
       } else if (link_.InputFlushes() > flushesAtOpen_ || now >= settleUntil_) {
         feed_ = Feed::Sending;
       }
       return;
     case Feed::Sending:
-      if (!open) feed_ = Feed::NoPeer;
+      if (!open) LosePeer();
       return;
   }
+}
+
+// The last peer closed: what it left unread goes again to the next, from its first line.
+void SimulatedAdapter::LosePeer() {
+  feed_ = Feed::NoPeer;
+  link_.TakeBackUnread(pty_.Slave());
 }
 
 // Frames flow while a peer is fed and the dialect lets them; a pause of either is one pause.

@@ -24,7 +24,8 @@ namespace simulator {
 // the slave open: from its first flush of the input (the serial library flushes
 // on every open, which would discard anything sent before) or, for a peer that
 // does not flush (cat, a terminal program), shortly after its open. They pause
-// when the last peer closes and go on where they stopped at the next open.
+// when the last peer closes and go on at the next open with the first line
+// the peer did not read (what still waited for it in the pty is sent again).
 // The dialect (the console's lines or slcan) answers what the peer sends and
 // may hold all frames back too: an slcan adapter sends none while its channel
 // is closed, and pauses the same way.
@@ -42,6 +43,7 @@ class SimulatedAdapter {
 
   void Follow(Clock::time_point now);  // the peer's feed, then the flow of frames
   void FollowPeer(Clock::time_point now);
+  void LosePeer();
   void FollowFlow(Clock::time_point now);
   void Resume(Clock::time_point now);
   void Answer(const std::vector<std::string>& lines);

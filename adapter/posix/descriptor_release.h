@@ -35,4 +35,10 @@ void ReleaseDescriptor(UniqueFd fd, std::chrono::milliseconds wait = kReleaseWai
 // still is then.
 bool WaitUntilReleased(const FileIdentity& file, std::chrono::milliseconds wait = kReleaseWait);
 
+// How long a release of `file` under way may still take at most, by the
+// closing wait its driver set (TIOCGSERIAL; the kernel's 30 s where the
+// driver tells none): 0 when none is under way, nothing when the driver
+// waits without bound.
+std::optional<std::chrono::milliseconds> ReleaseLeft(const FileIdentity& file);
+
 }  // namespace adapter

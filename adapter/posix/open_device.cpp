@@ -17,8 +17,9 @@
 //     programs the device otherwise are refused too (DriverWouldMisprogram),
 //     the driver found through sysfs for the open device.
 //   - A device whose last close is still under way here (its driver holds
-//     the close, ReleaseDescriptor) is UART_ERR_BUSY after kReleaseWait: the
-//     kernel would hold the open until the driver lets go.
+//     the close, ReleaseDescriptor) is UART_ERR_CLOSING after kReleaseWait:
+//     the kernel would hold the open until the driver lets go, and the lock
+//     that close still holds would answer busy as if another program had it.
 //   - Input from before the open is discarded, so none of it is read. Output
 //     is left alone: on a pty it may be the rest of a line the adapter has
 //     begun to read.
@@ -102,7 +103,7 @@ std::uint16_t TakeExclusively(int fd) {
 std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings, const termios& wanted,
                            UniqueFd& terminal, std::uint16_t& refused) {
   const std::optional<FileIdentity> file = IdentityOf(path);
-  if (file && !WaitUntilReleased(*file)) return UART_ERR_BUSY;
+  if (file && !WaitUntilReleased(*file)) return UART_ERR_CLOSING;
   UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!opened.Valid()) return CodeOfOpenError(errno);
   if (!IsSerialTerminal(opened.Get())) return UART_ERR_NO_DEVICE;
@@ -122,6 +123,11 @@ std::uint16_t OpenTerminal(const std::string& path, const LineSettings& settings
 }
 
 }  // namespace
+
+std::optional<std::chrono::milliseconds> ClosingLeft(const std::string& path) {
+  const std::optional<FileIdentity> file = IdentityOf(path);
+  return file ? ReleaseLeft(*file) : std::chrono::milliseconds::zero();
+}
 
 std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
                                std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused) {

@@ -135,27 +135,23 @@ std::vector<FoundDevice> FindSerialDevices() {
   return devices;
 }
 
-bool SearchStillRecent(std::chrono::steady_clock::time_point searchedAt, std::chrono::steady_clock::time_point now) {
-  return now >= searchedAt && now - searchedAt < kRecentSearch;
-}
-
-std::vector<FoundDevice> RecentSearch::Devices(std::chrono::steady_clock::time_point now) {
+std::vector<FoundDevice> SharedSearch::Devices() {
   std::lock_guard lock(mutex_);
   const std::string root = DeviceRoot();
-  if (!searchedAt_ || !SearchStillRecent(*searchedAt_, now) || root != searchedRoot_) {
-    devices_ = FindSerialDevices();
-    searchedAt_ = now;
+  if (!changes_ || root != searchedRoot_) {
+    changes_.emplace(root);
     searchedRoot_ = root;
   }
+  if (changes_->ChangedSinceAsked()) devices_ = FindSerialDevices();
   return devices_;
 }
 
-// UART_COM<n>, when set and not empty, names COMn's device (missing or not,
-// no search then); otherwise COMn is the n-th serial device the search finds.
+// UART_COM<n>, when set and not empty, names COMn's device, missing or not
+// (the search still runs: its count of devices found is told either way);
+// otherwise COMn is the n-th serial device the search finds.
 PortDevice ResolvePortDevice(int port, SearchAge age) {
-  static RecentSearch recent;
-  const std::vector<FoundDevice> devices =
-      age == SearchAge::Now ? FindSerialDevices() : recent.Devices(std::chrono::steady_clock::now());
+  static SharedSearch shared;
+  const std::vector<FoundDevice> devices = age == SearchAge::Now ? FindSerialDevices() : shared.Devices();
   const char* named = std::getenv(("UART_COM" + std::to_string(port)).c_str());
   if (named != nullptr && *named != '\0') return {named, "", devices.size(), UART_CHOSEN_BY_VARIABLE};
   const auto index = static_cast<std::size_t>(port - 1);

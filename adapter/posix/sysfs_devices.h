@@ -3,11 +3,12 @@
 // What sysfs tells about the machine's serial devices: which COMn stands for
 // which device (the search, or UART_COM<n>), and which driver an open device has.
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "adapter/posix/device_changes.h"
 
 namespace adapter {
 
@@ -20,6 +21,7 @@ std::string DeviceRoot();
 struct FoundDevice {
   std::string path;      // under DeviceRoot()'s /dev, e.g. /dev/ttyUSB0
   std::string byIdName;  // its /dev/serial/by-id name, or empty where udev made none
+  friend bool operator==(const FoundDevice&, const FoundDevice&) = default;
 };
 
 // The serial devices present now, in the order COM1, COM2, ... take them.
@@ -35,22 +37,19 @@ struct FoundDevice {
 // /sys/class/tty/console/active) is left out: it belongs to the system.
 std::vector<FoundDevice> FindSerialDevices();
 
-// A search made a moment ago stands for the devices present: within
-// kRecentSearch of `searchedAt`, and never for a moment before it.
-inline constexpr std::chrono::milliseconds kRecentSearch{1000};
-bool SearchStillRecent(std::chrono::steady_clock::time_point searchedAt, std::chrono::steady_clock::time_point now);
-
-// The last search and when it was made, for queries that may share one
-// search (COM1 to COM9 asked in turn search once). Any thread.
-class RecentSearch {
+// The last search, shared by queries until a tty comes or goes (COM1 to COM9
+// asked in turn, or asked again and again, search once; after a plug or an
+// unplug the next query searches anew). Any thread.
+class SharedSearch {
  public:
-  // The devices of a search still recent at `now` under the same DeviceRoot(), or of a new one.
-  std::vector<FoundDevice> Devices(std::chrono::steady_clock::time_point now);
+  // The devices of the last search under the same DeviceRoot(), unless DeviceChanges
+  // told of a change since; else of a new search.
+  std::vector<FoundDevice> Devices();
 
  private:
   std::mutex mutex_;
-  std::optional<std::chrono::steady_clock::time_point> searchedAt_;
   std::string searchedRoot_;  // DeviceRoot() of that search: another root is searched anew
+  std::optional<DeviceChanges> changes_;  // under searchedRoot_
   std::vector<FoundDevice> devices_;
 };
 

@@ -63,6 +63,11 @@ bool PrepareTransfers(HANDLE port) {
 
 }  // namespace
 
+// A port's close never outlives CloseHandle here: none is ever under way.
+std::optional<std::chrono::milliseconds> ClosingLeft(const std::string& /*device*/) {
+  return std::chrono::milliseconds::zero();
+}
+
 std::uint16_t OpenSerialDevice(const std::string& path, const LineSettings& settings,
                                std::unique_ptr<SerialDevice>& opened, std::uint16_t& refused) {
   if (!BuildDcb(settings, DCB{})) return UART_ERR_UNSUPPORTED;

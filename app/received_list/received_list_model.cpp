@@ -1,12 +1,21 @@
 #include "app/received_list/received_list_model.h"
 
-TReceivedListModel::TReceivedListModel(const Columns& columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(columns) {}
+namespace {
+
+QVariant AlignmentOf(int column) {
+  const ColumnAlignment alignment = kReceivedColumns[static_cast<std::size_t>(column)].alignment;
+  const Qt::Alignment horizontal = alignment == ColumnAlignment::Left ? Qt::AlignLeft : Qt::AlignHCenter;
+  return QVariant::fromValue((horizontal | Qt::AlignVCenter).toInt());
+}
+
+}  // namespace
+
+TReceivedListModel::TReceivedListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TReceivedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 int TReceivedListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kReceivedColumns;
+  return parent.isValid() ? 0 : kReceivedColumnCount;
 }
 
 QVariant TReceivedListModel::data(const QModelIndex& index, int role) const {
@@ -20,22 +29,21 @@ QVariant TReceivedListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(text);
     }
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(columns_[static_cast<std::size_t>(index.column())].alignment.toInt());
+      return AlignmentOf(index.column());
     default:
       return {};
   }
 }
 
 QVariant TReceivedListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kReceivedColumns) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kReceivedColumnCount) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
-  const Column& column = columns_[static_cast<std::size_t>(section)];
   switch (role) {
     case Qt::DisplayRole:
-      return column.header;
+      return QString::fromLatin1(kReceivedColumns[static_cast<std::size_t>(section)].header);
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(column.alignment.toInt());
+      return AlignmentOf(section);
     default:
       return {};
   }

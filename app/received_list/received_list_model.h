@@ -2,11 +2,10 @@
 
 // The rows of the received list as a table model: each row keeps its number
 // and the decoded message; cell texts are formatted only when asked for (a
-// paint or a screen reader). Header texts and alignments are those of the
-// window description.
+// paint or a screen reader). Header texts and alignments are the columns'
+// (received_columns.h).
 
 #include <QAbstractTableModel>
-#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -26,13 +25,7 @@ class TReceivedListModel : public QAbstractTableModel {
   // they would say "space" for it; drawn, one space and none look the same.
   static constexpr int kCellTextRole = Qt::UserRole;
 
-  struct Column {
-    QString header;
-    Qt::Alignment alignment;
-  };
-  using Columns = std::array<Column, kReceivedColumns>;
-
-  TReceivedListModel(const Columns& columns, QObject* parent);
+  explicit TReceivedListModel(QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,7 +45,6 @@ class TReceivedListModel : public QAbstractTableModel {
     CanMessage message;
   };
 
-  Columns columns_;
   std::array<Row, kMaxRows> rows_{};
   int count_ = 0;
 };

@@ -8,17 +8,6 @@
 
 namespace {
 
-// The columns as the description's table shows them.
-TReceivedListModel::Columns ColumnsOf(const QTableWidget* described) {
-  TReceivedListModel::Columns columns;
-  for (int column = 0; column < kReceivedColumns; ++column) {
-    if (const QTableWidgetItem* header = described->horizontalHeaderItem(column)) {
-      columns[static_cast<std::size_t>(column)] = {header->text(), Qt::Alignment(header->textAlignment())};
-    }
-  }
-  return columns;
-}
-
 // Copies the properties in which `from` differs from a freshly made `to` of a
 // class both share (`common`), and every dynamic property.
 void CopyProperties(const QObject* from, QObject* to, const QMetaObject& common) {
@@ -43,12 +32,12 @@ TReceivedListView::TReceivedListView(QWidget* parent) : AppendingTableView(paren
 TReceivedListView* TReceivedListView::Replace(QTableWidget* described) {
   QWidget* parent = described->parentWidget();
   auto* view = new TReceivedListView(parent);
-  view->rows_ = new TReceivedListModel(ColumnsOf(described), view);
+  view->rows_ = new TReceivedListModel(view);
   CopyProperties(described, view, QTableView::staticMetaObject);
   view->setModel(view->rows_);
   CopyHeader(described->horizontalHeader(), view->horizontalHeader());
   CopyHeader(described->verticalHeader(), view->verticalHeader());
-  for (int column = 0; column < kReceivedColumns; ++column) view->setColumnWidth(column, described->columnWidth(column));
+  for (int column = 0; column < kReceivedColumnCount; ++column) view->setColumnWidth(column, described->columnWidth(column));
   view->stackUnder(described);  // the same place among its siblings (drawing, accessibility)
   QWidget::setTabOrder(described, view);
   delete described;

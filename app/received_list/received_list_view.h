@@ -2,7 +2,8 @@
 
 // The received list's view: an AppendingTableView over TReceivedListModel,
 // built in place of the table the window description holds (same name,
-// place, size, view settings, column headers, alignments and widths).
+// place, size, view settings and column widths; the columns' headers and
+// alignments are received_columns.h's).
 
 #include "platform/gui/list/appending_table_view.h"
 

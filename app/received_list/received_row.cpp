@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kFirstDataColumn = 5;
-
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
   char text[16];
@@ -13,30 +11,28 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
+std::string DataByteText(const CanMessage& message, int byte) {
+  const bool shown = byte < message.DLC && message.RTR == 0;
+  return shown ? Format("%02X", static_cast<unsigned>(message.Data[byte])) : kBlankCellText;
+}
+
 }  // namespace
 
 std::string ReceivedCellText(int number, const CanMessage& message, int column) {
-  switch (column) {
-    case 0:
+  const ReceivedColumn& shown = kReceivedColumns[static_cast<std::size_t>(column)];
+  switch (shown.shows) {
+    case CellShows::Number:
       return Format("%d", number);
-    case 1:
+    case CellShows::IdLength:
       return message.Mode != 0 ? "29-Bit" : "11-Bit";
-    case 2:
+    case CellShows::Id:
       return Format("%lX", static_cast<unsigned long>(message.ID));
-    case 3:
+    case CellShows::Remote:
       return message.RTR != 0 ? "Y" : "N";
-    case 4:
+    case CellShows::DataLength:
       return Format("%d", static_cast<int>(message.DLC));
-    default: {
-      const int i = column - kFirstDataColumn;
-      const bool shown = i < message.DLC && message.RTR == 0;
-      return shown ? Format("%02X", static_cast<unsigned>(message.Data[i])) : kBlankCellText;
-    }
+    case CellShows::DataByte:
+      return DataByteText(message, shown.byte);
   }
-}
-
-ReceivedRowCells BuildReceivedRow(int number, const CanMessage& message) {
-  ReceivedRowCells cells;
-  for (int column = 0; column < kReceivedColumns; ++column) cells[column] = ReceivedCellText(number, message, column);
-  return cells;
+  return {};
 }

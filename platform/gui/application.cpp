@@ -5,7 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "platform/gui/accessible_line_edit.h"
+#include "platform/gui/assistive/accessible_line_edit.h"
+#include "platform/gui/description/form_font.h"
 #include "platform/gui/dialogs.h"
 
 TApplication* Application = nullptr;
@@ -43,8 +44,7 @@ void TApplication::Initialize() {
   if (qt_) return;
   qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
   UseAccessibleLineEdits();
-  QFont::insertSubstitutions(
-      "MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
+  QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
   // The format is named so that no image plugin is loaded to find it.
   const QPixmap icon(":/MAINICON", "XPM");
   if (!icon.isNull()) QApplication::setWindowIcon(QIcon(icon));

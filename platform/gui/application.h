@@ -23,8 +23,8 @@ class TApplication {
   TApplication& operator=(const TApplication&) = delete;
 
   // Creates the Qt application: the icon "MAINICON" of the resources becomes
-  // every window's icon; "MS Sans Serif" falls back to a comparable sans-serif
-  // font; line edits answer screen readers through AccessibleLineEdit.
+  // every window's icon; a missing "MS Sans Serif" stands in as the first of
+  // kStandInFaces present (form_font.h); line edits answer screen readers through AccessibleLineEdit.
   // Calling it again does nothing.
   void Initialize();
 

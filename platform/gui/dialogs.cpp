@@ -1,11 +1,51 @@
 #include "platform/gui/dialogs.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 namespace {
+
+#ifndef _WIN32
+// Ctrl+C copies a box's title, text and informative text as Qt copies them
+// on Windows (where only it does): each between lines of dashes, then the
+// buttons. Copied, a line of the box is exactly what it shows.
+class BoxCopy : public QObject {
+ public:
+  explicit BoxCopy(QMessageBox* box) : QObject(box), box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      return QObject::eventFilter(watched, event);
+    }
+    const QString separator = "---------------------------\n";
+    QString buttons;
+    for (const QAbstractButton* button : box_->buttons()) buttons += button->text() + "   ";
+    QString copied = separator;
+    for (const QString& part : {box_->windowTitle(), box_->text(), box_->informativeText(), buttons}) {
+      if (!part.isEmpty()) copied += part + "\n" + separator;
+    }
+    QGuiApplication::clipboard()->setText(copied);
+    return true;
+  }
+
+ private:
+  QMessageBox* box_;
+};
+#endif
+
+// What the box tells can be selected with the mouse, and copied whole with Ctrl+C on every system.
+void MakeCopyable(QMessageBox& box) {
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+#ifndef _WIN32
+  box.installEventFilter(new BoxCopy(&box));
+#endif
+}
 
 DialogSink& Sink() {
   static DialogSink sink;
@@ -21,6 +61,7 @@ void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text, const QS
   QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setInformativeText(informative);
+  MakeCopyable(box);
   box.exec();
 }
 

@@ -1,7 +1,6 @@
 #include "platform/gui/form.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTableView>
@@ -11,16 +10,16 @@
 #include "platform/exception.h"
 #include "platform/gui/application.h"
 #include "platform/gui/combo_box.h"
-#include "platform/gui/form_description.h"
-#include "platform/gui/form_font.h"
-#include "platform/gui/form_reader.h"
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/form_description.h"
+#include "platform/gui/description/form_font.h"
+#include "platform/gui/description/form_reader.h"
+#include "platform/gui/description/screen_placement.h"
 
 namespace {
 
-QWidget* LoadDescription(const QString& resourceName, QWidget* parent) {
+QWidget* LoadDescription(const QString& resourceName, QWidget* parent, const TopWidgetRead& topRead) {
   try {
-    return ReadForm(ReadFormDescription(resourceName), parent);
+    return ReadForm(ReadFormDescription(resourceName), parent, topRead);
   } catch (const FormReadError& error) {
     throw Exception("The window description \"" + resourceName.toStdString() + "\" cannot be read: " + error.what());
   }
@@ -34,15 +33,15 @@ void ApplyColumnWidths(QTableView* view) {
 }
 
 qreal DevicePixelRatioAt(QPoint position) {
-  const QScreen* screen = QGuiApplication::screenAt(position);
-  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = ScreenAt(position);
   return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 }  // namespace
 
 TForm::TForm(TApplication* Owner, const QString& resourceName)
-    : resourceName_(resourceName), client_(LoadDescription(resourceName, this)) {
+    : resourceName_(resourceName),
+      client_(LoadDescription(resourceName, this, [this](QWidget* top) { AdoptFont(top); })) {
   AdoptWindowSettings();
   PrepareControls();
   auto* layout = new QVBoxLayout(this);
@@ -55,15 +54,19 @@ void TForm::DoCreate() { emit created(); }
 
 void TForm::Close() { close(); }
 
+// Before the controls are built, so that each is made in the font it shows.
+void TForm::AdoptFont(QWidget* top) {
+  QFont font = top->font();
+  const int pixelSize = top->property("fontPixelSize").toInt();
+  if (pixelSize > 0) font.setPixelSize(pixelSize);
+  font = DrawableFont(font, DevicePixelRatioAt(top->property("screenPosition").toPoint()));
+  setFont(font);
+  top->setFont(font);
+}
+
 void TForm::AdoptWindowSettings() {
   setWindowTitle(client_->windowTitle());
   const QPoint stored = client_->property("screenPosition").toPoint();
-  QFont font = client_->font();
-  const int pixelSize = client_->property("fontPixelSize").toInt();
-  if (pixelSize > 0) font.setPixelSize(pixelSize);
-  font = DrawableFont(font, DevicePixelRatioAt(stored));
-  setFont(font);
-  client_->setFont(font);
   outerSize_ = client_->size();
   move(PlaceWithin(AvailableAreaAt(stored), stored, outerSize_));
   resize(outerSize_);

@@ -57,6 +57,7 @@ class TForm : public QWidget {
   void moveEvent(QMoveEvent* event) override;
 
  private:
+  void AdoptFont(QWidget* top);
   void AdoptWindowSettings();
   void PrepareControls();
   void FitFrameIntoOuterSize();

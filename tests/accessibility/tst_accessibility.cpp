@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -16,6 +17,7 @@
 
 #include "app/received_list/received_list.h"
 #include "app/received_list/received_list_model.h"
+#include "platform/gui/assistive/paced_value_events.h"
 #include "tests/app/test_window.h"
 #include "tests/uart_recorder/uart_recorder.h"
 
@@ -26,6 +28,7 @@ struct Heard {
   QObject* object;
   QAccessible::Role role;
   QString text;  // an announcement's message, a value change's value
+  qint64 atMs = 0;  // since the recorder was made
 };
 
 // Every accessibility event the application sends while a recorder lives
@@ -34,6 +37,7 @@ class EventRecorder {
  public:
   EventRecorder() {
     instance = this;
+    clock.start();
     QAccessible::installUpdateHandler(&Record);
   }
   ~EventRecorder() {
@@ -48,13 +52,18 @@ class EventRecorder {
   QStringList Announced() const {
     QStringList said;
     for (const Heard& event : events) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-      if (event.type == QAccessible::Announcement) said << event.text;
-#else
-      if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) said << event.text;
-#endif
+      if (IsAnnouncement(event)) said << event.text;
     }
     return said;
+  }
+
+  // The announcements of the row count ("1 row", "N rows") so far, in order.
+  std::vector<Heard> RowCounts() const {
+    std::vector<Heard> counts;
+    for (const Heard& event : events) {
+      if (IsAnnouncement(event) && (event.text == "1 row" || event.text.endsWith(" rows"))) counts.push_back(event);
+    }
+    return counts;
   }
 
   std::vector<Heard> Of(QObject* object, QAccessible::Event type) const {
@@ -66,11 +75,21 @@ class EventRecorder {
   }
 
   std::vector<Heard> events;
+  QElapsedTimer clock;
 
  private:
+  static bool IsAnnouncement(const Heard& event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return event.type == QAccessible::Announcement;
+#else
+    return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+#endif
+  }
+
   static void Record(QAccessibleEvent* event) {
     QAccessibleInterface* access = event->accessibleInterface();
-    Heard heard{event->type(), event->object(), access != nullptr ? access->role() : QAccessible::NoRole, {}};
+    Heard heard{event->type(), event->object(), access != nullptr ? access->role() : QAccessible::NoRole, {},
+                instance->clock.elapsed()};
     if (event->type() == QAccessible::ValueChanged) {
       heard.text = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
     } else if (event->type() == QAccessible::ObjectShow && access != nullptr) {
@@ -367,6 +386,76 @@ class TestAccessibility : public QObject {
     rows.removeAll("COM1 open");
     QVERIFY2(rows.size() <= elapsed.elapsed() / 1000 + 1, qPrintable(rows.join(", ")));
     QCOMPARE(Form1->ListView1->Rows()->rowCount(), kLines % (kReceivedRowCap + 1));
+  }
+
+  // Rows arriving steadily for three seconds, one every 20 ms: the row count
+  // is announced at most once a second and the scroll bar tells its value at
+  // most twice a second, each again and again while the flow lasts.
+  void aSteadyFlowIsToldAtItsPace() {
+    ShowActive();
+    QScrollBar* bar = Form1->ListView1->verticalScrollBar();
+    Click(Form1->Button_OpenCOM);
+    const EventRecorder recorder;
+    QTimer arrivals;
+    int sent = 0;
+    connect(&arrivals, &QTimer::timeout, [&] {
+      if (++sent <= 150) uart_recorder::QueueReceived("t1230");
+    });
+    arrivals.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->ListView1->Rows()->rowCount(), 150, 20000);
+    arrivals.stop();
+    // The flow's last values told.
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty() && recorder.RowCounts().back().text == "150 rows", 5000);
+    const auto barTold = [&] { return recorder.Of(bar, QAccessible::ValueChanged); };
+    QTRY_VERIFY_WITH_TIMEOUT(!barTold().empty() && barTold().back().text == QString::number(bar->value()), 5000);
+    struct Told {
+      const char* what;
+      std::vector<Heard> heard;
+      qint64 everyMs;
+    };
+    const Told told[] = {{"row count", recorder.RowCounts(), 1000},
+                         {"scroll bar value", barTold(), 500}};
+    for (const Told& t : told) {
+      const qint64 flowMs = t.heard.empty() ? 0 : t.heard.back().atMs - t.heard.front().atMs;
+      QVERIFY2(t.heard.size() >= 2 && flowMs >= 1500, t.what);  // the pace applied while the flow went on
+      for (std::size_t i = 1; i < t.heard.size(); ++i) {
+        const qint64 gap = t.heard[i].atMs - t.heard[i - 1].atMs;
+        // A coarse timer may end up to 5 % early.
+        QVERIFY2(gap >= t.everyMs * 9 / 10, qPrintable(QString("%1: %2 ms apart").arg(t.what).arg(gap)));
+      }
+    }
+  }
+
+  // A paced slider moved while another's changes are being made quietly: each
+  // tells its last value once, and every other event goes on to the handler
+  // that was there before.
+  void pacedSlidersMovedOneWithinTheOtherEachTellTheirValueOnce() {
+    QScrollBar outer(Qt::Vertical);
+    QScrollBar inner(Qt::Vertical);
+    outer.setRange(0, 100);
+    inner.setRange(0, 100);
+    PacedValueEvents outerPace(&outer, std::chrono::milliseconds(50));
+    PacedValueEvents innerPace(&inner, std::chrono::milliseconds(50));
+    const EventRecorder recorder;
+    QAccessibleEvent passing(&outer, QAccessible::NameChanged);
+    outerPace.Quietly([&] {
+      outer.setValue(5);
+      innerPace.Quietly([&] {
+        inner.setValue(7);
+        outer.setValue(6);
+        QAccessible::updateAccessibility(&passing);
+      });
+      outer.setValue(8);
+    });
+    QCOMPARE(recorder.Of(&outer, QAccessible::NameChanged).size(), std::size_t{1});
+    QCOMPARE(recorder.Of(&outer, QAccessible::ValueChanged).size(), std::size_t{0});
+    QCOMPARE(recorder.Of(&inner, QAccessible::ValueChanged).size(), std::size_t{0});
+    QTRY_COMPARE(recorder.Of(&outer, QAccessible::ValueChanged).size(), std::size_t{1});
+    QTRY_COMPARE(recorder.Of(&inner, QAccessible::ValueChanged).size(), std::size_t{1});
+    QCOMPARE(recorder.Of(&outer, QAccessible::ValueChanged)[0].text, QString("8"));
+    QCOMPARE(recorder.Of(&inner, QAccessible::ValueChanged)[0].text, QString("7"));
+    inner.setValue(9);  // outside any quiet change: told at once
+    QCOMPARE(recorder.Of(&inner, QAccessible::ValueChanged).size(), std::size_t{2});
   }
 
   // One scroll step per row: the bar's value changes go to a screen reader

@@ -84,7 +84,9 @@ TEST(DescriptorRelease, AStalledCloseHoldsNeitherTheCallerNorOtherReleasesAndFin
 
   const Clock::time_point start = Clock::now();
   adapter::ReleaseDescriptor(std::move(link.sender));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(kLingerSeconds) / 4);  // kReleaseWait, not the linger
+  // Held for the release's wait (a tenth of a second), with room for a loaded
+  // machine: neither the linger nor a wait of seconds.
+  EXPECT_LT(Clock::now() - start, 1s);
   EXPECT_FALSE(adapter::WaitUntilReleased(socket, 0ms));  // its close is still under way
 
   Pipe pipe = MakePipe();  // meanwhile another file is let go at once

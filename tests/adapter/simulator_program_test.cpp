@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,7 +63,7 @@ class PlainReader {
     const Clock::time_point deadline = Clock::now() + timeout;
     while (Complete() < count && Clock::now() < deadline) {
       pollfd slave{fd_, POLLIN, 0};
-      if (poll(&slave, 1, 100) > 0) TakeAvailable();
+      if (poll(&slave, 1, 100) > 0) ReadOnce();
     }
     return TakeLines(count);
   }
@@ -70,12 +72,22 @@ class PlainReader {
     TakeAvailable();
     return TakeLines(Complete());
   }
+  // The whole lines among what was read from the slave so far, without reading on: what a
+  // program that stops reading now has read (a part of the next line perhaps besides).
+  std::vector<std::string> LinesAlreadyRead() { return TakeLines(Complete()); }
 
  private:
   std::size_t Complete() const { return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\r')); }
   void TakeAvailable() {
+    while (ReadOnce()) {
+    }
+  }
+  // One read of what waits (a writer as fast as the reader would keep a loop of reads going).
+  bool ReadOnce() {
     char buffer[4096];
-    for (ssize_t count; (count = read(fd_, buffer, sizeof buffer)) > 0;) text_.append(buffer, count);
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count > 0) text_.append(buffer, static_cast<std::size_t>(count));
+    return count > 0;
   }
   std::vector<std::string> TakeLines(std::size_t count) {
     std::vector<std::string> lines;
@@ -203,6 +215,96 @@ TEST_F(SimulatorProgram, PausesWhileNoProgramHasThePortOpenAndGoesOnWhereItStopp
   after.insert(after.end(), more.begin(), more.end());
   ASSERT_EQ(more.size(), 5u);
   for (std::uint32_t i = 0; i < after.size(); ++i) ASSERT_TRUE(IsGenerated(after[i], before.size() + i));
+}
+
+// A peer that flushes at its open, as the serial library does, reads three
+// lines and closes; opened again a moment later, it goes on with the first
+// line it did not read, whole: nothing that waited for it in the pty is lost.
+TEST_F(SimulatorProgram, GoesOnWithTheFirstLineAFlushingPeerDidNotRead) {
+  for (const char* rate : {"0", "2000"}) {
+    SimulatorProcess simulator({"--generate", "--rate", rate});
+    const std::string slave = simulator.FirstLine();
+    ASSERT_FALSE(slave.empty());
+    std::size_t read = 0;
+    for (int opening = 0; opening < 3; ++opening) {
+      PlainReader peer(slave);
+      peer.FlushInput();
+      std::vector<std::string> lines = peer.Lines(3);
+      ASSERT_EQ(lines.size(), 3u) << "rate " << rate << ", opening " << opening;
+      const std::vector<std::string> alsoRead = peer.LinesAlreadyRead();
+      lines.insert(lines.end(), alsoRead.begin(), alsoRead.end());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(IsGenerated(lines[i], static_cast<std::uint32_t>(read + i))) << "rate " << rate << ", opening "
+                                                                                   << opening;
+      }
+      read += lines.size();
+      peer.Close();
+      std::this_thread::sleep_for(100ms);  // as an operator's Close COM, Open COM
+    }
+  }
+}
+
+// inotify merges two opens (or two closes) at the same moment into one event:
+// the peers are counted all the same.
+TEST_F(SimulatorProgram, CountsPeersThatOpenAndCloseTogether) {
+  {
+    SimulatorProcess simulator({"--generate", "--rate", "50"});
+    const std::string slave = simulator.FirstLine();
+    ASSERT_FALSE(slave.empty());
+    auto first = std::make_unique<PlainReader>(slave);
+    PlainReader second(slave);
+    first.reset();
+    EXPECT_EQ(second.Lines(5, 2s).size(), 5u) << "the second peer was fed no more once the first closed";
+  }
+  {
+    SimulatorProcess simulator({"--generate", "--count", "5", "--exit-when-done"});
+    const std::string slave = simulator.FirstLine();
+    ASSERT_FALSE(slave.empty());
+    auto first = std::make_unique<PlainReader>(slave);
+    auto second = std::make_unique<PlainReader>(slave);
+    EXPECT_EQ(first->Lines(5).size(), 5u);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(simulator.WaitExit(5s), 0) << "still running with both peers closed";
+  }
+}
+
+TEST_F(SimulatorProgram, RefusesAReplayThatIsNoReadableFile) {
+  const std::string missing = TempFile("no-such-replay");
+  for (const std::string& replay : {testing::TempDir(), missing}) {
+    SimulatorProcess simulator({"--replay", replay});
+    EXPECT_EQ(simulator.WaitExit(), 1) << replay;
+    EXPECT_EQ(simulator.Errors().rfind("can-adapter-simulator: cannot read replay file " + replay, 0), 0u) << replay;
+  }
+}
+
+// The options and their placeholders, as the simulator's notes (docs/simulator.md) and --help write them: the same.
+TEST_F(SimulatorProgram, HelpAndItsNotesNameTheSameOptions) {
+  const auto options = [](const std::string& synopsis) {
+    std::vector<std::string> found;
+    const std::regex option(R"(--[a-z-]+( [A-Z_]+)?)");
+    for (auto match = std::sregex_iterator(synopsis.begin(), synopsis.end(), option); match != std::sregex_iterator();
+         ++match) {
+      found.push_back(match->str());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  SimulatorProcess help({"--help"});
+  std::string usage;
+  for (std::string line = help.NextLine(); !line.empty() && line.find("[--") != std::string::npos;
+       line = help.NextLine()) {
+    usage += line + "\n";
+  }
+  std::ifstream notes(PROJECT_SOURCE_DIR "/docs/simulator.md");
+  std::stringstream text;
+  text << notes.rdbuf();
+  const std::string all = text.str();
+  const std::size_t start = all.find("build/release/simulator/can-adapter-simulator [");
+  ASSERT_NE(start, std::string::npos);
+  const std::string synopsis = all.substr(start, all.find("```", start) - start);
+  EXPECT_FALSE(options(usage).empty());
+  EXPECT_EQ(options(usage), options(synopsis));
 }
 
 TEST_F(SimulatorProgram, HelpAndErrorsUseTheInstalledName) {

@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,33 +167,44 @@ TEST_F(SysfsDevices, FindsNothingInAnEmptyTree) {
   EXPECT_EQ(adapter::ResolvePortDevice(1, adapter::SearchAge::Now).found, 0u);
 }
 
-TEST(SearchStillRecent, HoldsForLessThanItsTimeFromTheSearchOn) {
-  const Clock::time_point searched{std::chrono::seconds(100)};
-  const struct {
-    milliseconds after;
-    bool recent;
-  } cases[] = {{milliseconds(0), true},
-               {adapter::kRecentSearch - milliseconds(1), true},
-               {adapter::kRecentSearch, false},
-               {adapter::kRecentSearch * 10, false},
-               {milliseconds(-1), false}};  // a time before the search
-  for (const auto& c : cases) {
-    EXPECT_EQ(adapter::SearchStillRecent(searched, searched + c.after), c.recent) << c.after.count() << " ms";
-  }
+// Queries share one search while no tty comes or goes: what changes inside a
+// tty's own folder (its UART type here) is not asked about again.
+TEST_F(SysfsDevices, QueriesShareOneSearchWhileNoTtyComesOrGoes) {
+  adapter::SharedSearch shared;
+  tree.AddTty("ttyS0", "pnp", "serial", kPortTypeUnknown);  // a phantom port: not found
+  EXPECT_EQ(shared.Devices().size(), 0u);
+  std::ofstream(tree.Root() / "sys/class/tty/ttyS0/type") << kPortType16550A << "\n";
+  EXPECT_EQ(shared.Devices().size(), 0u);
+  EXPECT_EQ(adapter::FindSerialDevices().size(), 1u);  // a search of its own sees it
 }
 
-// Queries asked in turn share one search; a later one, or one under another root, searches anew.
-TEST_F(SysfsDevices, ARecentSearchServesQueriesUntilItIsNoLongerRecentOrTheRootChanged) {
-  adapter::RecentSearch recent;
-  const Clock::time_point start = Clock::now();
+// Whatever way a tty comes or goes, the next query after it searches anew.
+TEST_F(SysfsDevices, TheSharedSearchIsAskedAnewOnceATtyCameOrWent) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* change;
+    std::function<void(test::DeviceTree&)> make;
+    std::size_t found;
+  } cases[] = {
+      {"a tty in sysfs", [](test::DeviceTree& t) { t.AddTty("ttyUSB1", "usb-serial", "ftdi_sio"); }, 2},
+      {"a by-id link", [](test::DeviceTree& t) { t.AddById("usb-Example_CAN-if00-port0", "ttyUSB1"); }, 2},
+      {"the by-id folder gone", [](test::DeviceTree& t) { fs::remove_all(t.Root() / "dev/serial"); }, 2},
+      {"a tty gone from sysfs", [](test::DeviceTree& t) { fs::remove_all(t.Root() / "sys/class/tty/ttyUSB0"); }, 1},
+      {"the by-id folder made again", [](test::DeviceTree& t) { fs::create_directories(t.Root() / "dev/serial/by-id"); },
+       1},
+      {"a link in the folder made since", [](test::DeviceTree& t) { t.AddById("usb-Other-if00-port0", "ttyUSB1"); }, 1},
+  };
+  adapter::SharedSearch shared;
   tree.AddTty("ttyUSB0", "usb-serial", "ftdi_sio");
-  EXPECT_EQ(recent.Devices(start).size(), 1u);
-  tree.AddTty("ttyUSB1", "usb-serial", "ftdi_sio");
-  EXPECT_EQ(recent.Devices(start + adapter::kRecentSearch / 2).size(), 1u);
-  EXPECT_EQ(recent.Devices(start + adapter::kRecentSearch).size(), 2u);
-  const Clock::time_point later = start + adapter::kRecentSearch;
+  EXPECT_EQ(shared.Devices().size(), 1u);
+  for (const auto& c : cases) {
+    c.make(tree);
+    const std::vector<adapter::FoundDevice> found = shared.Devices();
+    EXPECT_EQ(found, adapter::FindSerialDevices()) << c.change;
+    EXPECT_EQ(found.size(), c.found) << c.change;
+  }
   test::DeviceTree other;  // another root, with nothing in it
-  EXPECT_EQ(recent.Devices(later).size(), 0u);
+  EXPECT_EQ(shared.Devices().size(), 0u);
 }
 
 TEST_F(SysfsDevices, DriverOfNamesTheDriverSysfsGivesTheOpenCharacterDevice) {

@@ -164,9 +164,9 @@ TEST(UartOpenPosix, TellsTheDeviceTheLastOpenTriedBesideTheOneAnOpenWouldTakeNow
   EXPECT_EQ(now.facts.found, 2);
 }
 
-// COM1 to COM9 asked in turn (a tooltip) share one search; an open searches
-// anew, so it takes a device plugged in meanwhile.
-TEST(UartOpenPosix, QueriesInTurnShareASearchWhileAnOpenSearchesAnew) {
+// Queries share one search until a device comes or goes: a query a moment
+// after a plug tells the device plugged in, as an open takes it.
+TEST(UartOpenPosix, AQueryAfterAPlugTellsTheDeviceAnOpenTakes) {
   test::PtyPeer peer(kPort);
   unsetenv("UART_COM1");
   test::DeviceTree tree;
@@ -174,7 +174,9 @@ TEST(UartOpenPosix, QueriesInTurnShareASearchWhileAnOpenSearchesAnew) {
   tree.AddTty("ttyUSB0", "usb-serial", "ftdi_sio");
   const std::string device = tree.Root().string() + "/dev/ttyUSB0";
   ASSERT_EQ(symlink(peer.SlavePath().c_str(), device.c_str()), 0);
-  EXPECT_EQ(Describe(1, UART_DESCRIBE_NOW).facts.found, 0);  // asked a moment after the first
+  const Description now = Describe(1, UART_DESCRIBE_NOW);  // asked a moment after the first
+  EXPECT_EQ(now.facts.found, 1);
+  EXPECT_EQ(now.path, device);
   ASSERT_EQ(OpenDefault(1), UART_OK);
   EXPECT_EQ(Describe(1, UART_DESCRIBE_LAST_OPEN).path, device);
   EXPECT_EQ(UartClose(1), UART_OK);

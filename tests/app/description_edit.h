@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "platform/gui/form_description.h"
+#include "platform/gui/description/form_description.h"
 
 // The main window's description with one control renamed, so that no control
 // of that name is left; its tab stop and the buddies naming it follow.

@@ -7,7 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHelpEvent>
+#include <QTemporaryDir>
 
 #include "adapter/uart.h"
 #include "tests/app/failed_open_cases.h"
@@ -54,6 +59,26 @@ class PseudoTerminal {
   std::string slave_;
 };
 
+// An environment variable set for a while, then as it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const QByteArray& value) : name_(name), previous_(qgetenv(name)) {
+    SetEnvironmentLocked(name, value.constData());
+  }
+  ~ScopedVariable() { SetEnvironmentLocked(name_, previous_.constData()); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  QByteArray previous_;
+};
+
+// The port box's description's first line, as a screen reader asks for it.
+QString Com1Described() {
+  return QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description).section('\n', 0, 0);
+}
+
 }  // namespace
 
 class TestConsolePty : public QObject {
@@ -98,8 +123,38 @@ class TestConsolePty : public QObject {
     const QStringList lines = Form1->Combo_COMPort->toolTip().split('\n');
     QCOMPARE(lines.size(), 9);
     QCOMPARE(lines[0], QString("COM1: %1, as UART_COM1 names it").arg(QString::fromStdString(terminal.SlavePath())));
-    QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device, as UART_COM2 names it"));
+    QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device, as UART_COM2 names it, missing"));
     QCOMPARE(lines[2], QString("COM3: no device"));  // the tests' device tree is empty
+  }
+
+  // While the port box has the focus, its description follows a plug and an
+  // unplug of a USB adapter the search finds (a tree of /sys and /dev of the test's own).
+  void portBoxDescriptionFollowsAPlugAndAnUnplugWhileFocused() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    QVERIFY(QDir(root).mkpath("sys/class/tty") && QDir(root).mkpath("sys/bus/usb-serial") &&
+            QDir(root).mkpath("sys/devices/ttyUSB0") && QDir(root).mkpath("dev"));
+    QVERIFY(QFile::link(root + "/sys/bus/usb-serial", root + "/sys/devices/ttyUSB0/subsystem"));
+    QVERIFY(QDir(root).mkpath("sys/devices/tty/ttyUSB0"));
+    QVERIFY(QFile::link(root + "/sys/devices/ttyUSB0", root + "/sys/devices/tty/ttyUSB0/device"));
+    const ScopedVariable devices("UART_DEVICE_ROOT", root.toLocal8Bit());
+    const ScopedVariable unset("UART_COM1", "");
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Combo_COMPort->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Com1Described(), QString("COM1: no device"));
+
+    QElapsedTimer late;
+    late.start();
+    QVERIFY(QFile::link(root + "/sys/devices/tty/ttyUSB0", root + "/sys/class/tty/ttyUSB0"));  // plugged in
+    QTRY_COMPARE(Com1Described(), "COM1: " + root + "/dev/ttyUSB0");
+    qInfo("the description named the plugged device %lld ms after the plug", static_cast<long long>(late.elapsed()));
+    late.restart();
+    QVERIFY(QFile::remove(root + "/sys/class/tty/ttyUSB0"));  // unplugged
+    QTRY_COMPARE(Com1Described(), QString("COM1: no device"));
+    qInfo("and said no device %lld ms after the unplug", static_cast<long long>(late.elapsed()));
+    QCOMPARE(Form1->Combo_COMPort->toolTip().section('\n', 0, 0), QString("COM1: no device"));
   }
 
   void missingDeviceShowsItsCode() {
@@ -108,8 +163,8 @@ class TestConsolePty : public QObject {
     QCOMPARE(COMOpen.load(), 0);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(UART_ERR_NO_DEVICE));
-    QCOMPARE(Readable(dialogs.shown[0].informative),
-             QString("COM2 stands for /nonexistent/serial-device, as UART_COM2 names it.\nCode 2: UART_COM2 names a "
+    QCOMPARE(dialogs.shown[0].informative,
+             QString("COM2 stands for this device, as UART_COM2 names it:\n/nonexistent/serial-device\nCode 2: UART_COM2 names a "
                      "device that is missing or is no serial device. Plug that device in, or start the console with "
                      "UART_COM2 naming the adapter's device, or without it to take the devices found."));
     QVERIFY(!Form1->Button_CloseCOM->isEnabled());

@@ -16,8 +16,8 @@
 #include <QUiLoader>
 #include <memory>
 
-#include "platform/gui/form_description.h"
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_description.h"
+#include "platform/gui/description/form_reader.h"
 
 namespace {
 
@@ -168,11 +168,17 @@ class TestFormReader : public QObject {
     QTest::newRow("console window") << ReadFormDescriptionResource("TFORM1");
     QTest::newRow("fixture") << QByteArray(kFixture);
   }
+  // The top widget is handed over once on the way, with its own properties
+  // set and no child built yet (a font set on it then is every child's).
   void buildsTheTreeDesignerBuilds() {
     QFETCH(QByteArray, description);
     const std::unique_ptr<QWidget> oracle = LoadWithDesigner(description);
     QVERIFY(oracle);
-    const std::unique_ptr<QWidget> ours(ReadForm(description, nullptr));
+    QStringList handedOver;
+    const std::unique_ptr<QWidget> ours(ReadForm(description, nullptr, [&](QWidget* top) {
+      handedOver << QString("%1, %2 children").arg(top->windowTitle()).arg(top->findChildren<QWidget*>().size());
+    }));
+    QCOMPARE(handedOver, QStringList{oracle->windowTitle() + ", 0 children"});
     CompareTrees(ours.get(), oracle.get());
     QCOMPARE(FocusChain(ours.get()), FocusChain(oracle.get()));
     QVERIFY(FocusChain(ours.get()).size() >= 2);
@@ -204,10 +210,11 @@ class TestFormReader : public QObject {
     QTest::newRow("header attribute")
         << Changed("horizontalHeaderHighlightSections", "horizontalHeaderCascadingSectionResizes")
         << "unsupported attribute \"horizontalHeaderCascadingSectionResizes\"";
-    QTest::newRow("column property")
-        << Changed("<property name=\"textAlignment\"><set>Qt::AlignLeft|Qt::AlignVCenter</set>",
-                   "<property name=\"icon\"><set>Qt::AlignLeft|Qt::AlignVCenter</set>")
-        << "unsupported column property \"icon\"";
+    QTest::newRow("column of a table")
+        << Changed("<attribute name=\"verticalHeaderVisible\">",
+                   "<column><property name=\"text\"><string>No.</string></property></column>"
+                   "<attribute name=\"verticalHeaderVisible\">")
+        << "unsupported element <column> in QTableWidget \"ListView1\"";
     QTest::newRow("item on a button")
         << Changed("<property name=\"text\"><string>Exit</string></property>",
                    "<item><property name=\"text\"><string>x</string></property></item>")

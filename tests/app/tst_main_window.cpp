@@ -2,6 +2,10 @@
 // recording stand-in.
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QFontInfo>
@@ -174,7 +178,28 @@ uart_recorder::PortDescription DescriptionOf(const PortMeaning& tried) {
   const DialectMeaning& d = tried.dialect;
   return {tried.device.toStdString(), tried.systemName.toStdString(), std::uint16_t(tried.found), tried.chosenBy,
           tried.refusedBy, d.kind, d.bitRate, d.setting.toStdString(), d.failedCommand, d.failedAnswer, d.refusedLines,
-          d.lastAnswer.toStdString()};
+          d.lastAnswer.toStdString(), tried.closingLeftMs};
+}
+
+// What Ctrl+C copies from the message box that `opening` opens (the real
+// box, not the tests' recorder); `look` sees the box first. The box is then closed.
+QString CopiedFromBoxOf(const std::function<void()>& opening, const std::function<void(QMessageBox*)>& look = {}) {
+  SetDialogSink({});
+  QGuiApplication::clipboard()->clear();
+  QString copied;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll.stop();
+    if (look) look(box);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text();
+    box->done(QMessageBox::Ok);
+  });
+  poll.start(10);
+  opening();
+  return copied;
 }
 
 // The port box's description, as a screen reader asks for it.
@@ -536,7 +561,57 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Message);
     QCOMPARE(dialogs.shown[0].text, QString("Open COM Error, Error Code %1").arg(c.code));
-    QCOMPARE(Readable(dialogs.shown[0].informative), c.text);
+    QCOMPARE(dialogs.shown[0].informative, c.text);
+  }
+
+  // Copied from the real box (Ctrl+C), each failed-open text gives the device
+  // and each command as a line of its own, exactly what the operator must type.
+  void failedOpenTextCopiesAsWhatToType_data() {
+    QTest::addColumn<int>("index");
+    const std::vector<FailedOpenCase> cases = failed_open::Cases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      // No access: the device's real group decides (failedOpenNamesTheDevicesGroup copies that box).
+      const bool typed = !cases[i].commands.isEmpty() || cases[i].platform == PortPlatform::Posix;
+      if (cases[i].platform == kThisPlatform && typed && cases[i].code != UART_ERR_PERMISSION) {
+        QTest::newRow(cases[i].scenario) << int(i);
+      }
+    }
+  }
+  void failedOpenTextCopiesAsWhatToType() {
+    QFETCH(int, index);
+    const FailedOpenCase c = failed_open::Cases()[std::size_t(index)];
+    SelectSettings(c.settings);
+    uart_recorder::SetDescription(UART_DESCRIBE_LAST_OPEN, c.settings.COMPort, DescriptionOf(c.tried));
+    uart_recorder::SetRefusedSetting(c.refusedSetting);
+    uart_recorder::SetOpenResult(c.code);
+    for (const QString& port : c.present) {
+      uart_recorder::SetDescription(UART_DESCRIBE_NOW, port.mid(3).toInt(), {port.toStdString(), "Port", 9});
+    }
+    const QStringList copied = CopiedFromBoxOf([] { Click(Form1->Button_OpenCOM); }).split('\n');
+    QVERIFY2(copied.contains(QString("Open COM Error, Error Code %1").arg(c.code)), qPrintable(copied.join('|')));
+    QStringList typed = c.commands;
+    if (c.platform == PortPlatform::Posix && !c.tried.device.isEmpty()) typed << c.tried.device;
+    for (const QString& line : typed) QVERIFY2(copied.contains(line), qPrintable(line + " not in " + copied.join('|')));
+  }
+
+  // A path of 4 KB wraps inside the box: every line of it lies within the box's width.
+  void aLongPathWrapsInsideTheBox() {
+    QString path = "/run";
+    while (path.size() < 4096) path += "/serial-links-of-the-test-bench-" + QString::number(path.size());
+    uart_recorder::SetDescription(UART_DESCRIBE_LAST_OPEN, 1,
+                                  {path.toStdString(), "", 0, std::uint8_t(UART_CHOSEN_BY_VARIABLE)});
+    uart_recorder::SetOpenResult(UART_ERR_NO_DEVICE);
+    QRect box;
+    QRect label;
+    const QStringList copied = CopiedFromBoxOf([] { Click(Form1->Button_OpenCOM); }, [&](QMessageBox* shown) {
+      box = shown->rect();
+      const auto* informative = shown->findChild<QLabel*>("qt_msgbox_informativelabel");
+      label = QRect(informative->mapTo(shown, QPoint(0, 0)), informative->size());
+    }).split('\n');
+    QVERIFY(copied.contains(path));
+    QVERIFY2(box.contains(label), qPrintable(QString("label %1 wide in a box %2 wide").arg(label.right()).arg(box.width())));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(box.width() <= screen->availableGeometry().width());
   }
 
 #ifndef _WIN32
@@ -545,7 +620,8 @@ class TestMainWindow : public QObject {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("told");
     QTest::newRow("the group may open it") << 0660 << "Code 3: permission denied: the device belongs to the group %1. "
-                                                      "Join it (sudo usermod -aG %1 $USER), then log in again.";
+                                                      "Join it with this command, then log in again:\n"
+                                                      "sudo usermod -aG %1 $USER";
     QTest::newRow("the group may not") << 0600 << "Code 3: permission denied, and the device's group %1 may not "
                                                   "open it either.";
   }
@@ -566,8 +642,13 @@ class TestMainWindow : public QObject {
     uart_recorder::SetOpenResult(UART_ERR_PERMISSION);
     Click(Form1->Button_OpenCOM);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-    const QString text = Readable(dialogs.shown[0].informative);
+    const QString text = dialogs.shown[0].informative;
     QVERIFY2(text.contains(told.arg(groupName)), qPrintable(text));
+
+    // Copied from the real box, the device and the command are lines of their own.
+    const QStringList copied = CopiedFromBoxOf([] { Click(Form1->Button_OpenCOM); }).split('\n');
+    QVERIFY2(copied.contains(device.fileName()), qPrintable(copied.join('|')));
+    if (mode == 0660) QVERIFY2(copied.contains(QString("sudo usermod -aG %1 $USER").arg(groupName)), qPrintable(copied.join('|')));
   }
 #endif
 

@@ -1,14 +1,16 @@
 // The application object's event loop: what an event handler lets escape is
 // shown, and the loop goes on. Where a window goes on a screen's available area. Whether a
-// display is there to show it on.
+// display is there to show it on. Which face draws the window's font.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <functional>
 #include <stdexcept>
 
 #include "platform/gui/display_check.h"
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/form_font.h"
+#include "platform/gui/description/screen_placement.h"
 #include "tests/app/console_test_main.h"
 
 namespace {
@@ -107,6 +109,64 @@ class TestPlatformGui : public QObject {
     QFETCH(QPoint, stored);
     QFETCH(QPoint, placed);
     QCOMPARE(PlaceWithin(available, stored, QSize(747, 569)), placed);
+  }
+
+  // The face chosen for the described "MS Sans Serif" given the faces
+  // installed and those that draw well ("+vertical": only with vertical
+  // hinting), whatever this machine has.
+  void fontFaceIsTheFirstThatDrawsWell_data() {
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("drawWell");
+    QTest::addColumn<QString>("chosen");
+    const QStringList everyStandIn = kStandInFaces;
+    QTest::newRow("the described face draws well: kept, even with stand-ins installed")
+        << everyStandIn << QStringList{"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"} << "MS Sans Serif";
+    QTest::newRow("the described face draws only with vertical hinting (wine)")
+        << QStringList{"Tahoma"} << QStringList{"MS Sans Serif+vertical", "Tahoma"} << "MS Sans Serif+vertical";
+    QTest::newRow("scaled bitmap face: the first stand-in installed")
+        << everyStandIn << QStringList{"Microsoft Sans Serif", "Tahoma"} << "Microsoft Sans Serif";
+    QTest::newRow("stand-ins taken in their order, the missing skipped")
+        << QStringList{"Segoe UI", "Tahoma"} << QStringList{"Segoe UI", "Tahoma"} << "Tahoma";
+    QTest::newRow("a stand-in that does not draw well is passed over")
+        << QStringList{"Arial", "Segoe UI"} << QStringList{"Segoe UI"} << "Segoe UI";
+    QTest::newRow("a face that draws well but is not installed is not taken")
+        << QStringList{"Segoe UI"} << QStringList{"Arial"} << "MS Sans Serif";
+    QTest::newRow("nothing draws well: the described face") << everyStandIn << QStringList{} << "MS Sans Serif";
+  }
+  void fontFaceIsTheFirstThatDrawsWell() {
+    QFETCH(QStringList, installed);
+    QFETCH(QStringList, drawWell);
+    QFETCH(QString, chosen);
+    QFont described("MS Sans Serif");
+    described.setPixelSize(11);
+    const auto name = [](const QFont& font) {
+      return font.families().value(0, font.family()) +
+             (font.hintingPreference() == QFont::PreferVerticalHinting ? "+vertical" : "");
+    };
+    const QFont font = ChooseDrawableFont(
+        described, [&](const QString& family) { return installed.contains(family); },
+        [&](const QFont& candidate) { return drawWell.contains(name(candidate)); });
+    QCOMPARE(name(font), chosen);
+    QCOMPARE(font.pixelSize(), 11);
+  }
+
+  // The ink check sees a character that draws nothing (a zero-width space is
+  // no space to it, and has no ink) among ones that do, wherever it stands.
+  void inkCheckFindsACharacterWithoutInk_data() {
+    QTest::addColumn<QString>("characters");
+    QTest::addColumn<bool>("everyOneDrawn");
+    QTest::newRow("letters and signs") << "AIi!|.W" << true;
+    QTest::newRow("spaces are not asked for ink") << "A B" << true;
+    QTest::newRow("first without ink") << QString(QChar(0x200B)) + "ABC" << false;
+    QTest::newRow("in the middle") << "AB" + QString(QChar(0x200B)) + "CD" << false;
+    QTest::newRow("last") << "ABCD" + QString(QChar(0x200B)) << false;
+  }
+  void inkCheckFindsACharacterWithoutInk() {
+    QFETCH(QString, characters);
+    QFETCH(bool, everyOneDrawn);
+    QFont font;
+    font.setPixelSize(11);
+    QCOMPARE(DrawsEveryCharacter(font, characters), everyOneDrawn);
   }
 };
 

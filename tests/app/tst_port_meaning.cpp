@@ -1,29 +1,19 @@
 // What the console tells of a failed open and of the COM ports, on each
 // platform: the texts from the facts the serial library gives.
 
-#include <QTextBoundaryFinder>
 #include <QTest>
+#include <algorithm>
 
 #include "app/port_meaning.h"
 #include "tests/app/console_test_main.h"
 #include "tests/app/failed_open_cases.h"
 
 Q_DECLARE_METATYPE(PortPlatform)
+Q_DECLARE_METATYPE(PortMeaning)
 
 namespace {
 
 QString PlatformName(PortPlatform platform) { return platform == PortPlatform::Windows ? "Windows" : "POSIX"; }
-
-// Positions inside [start, end) where a line may break.
-QList<qsizetype> BreaksInside(const QString& text, qsizetype start, qsizetype end) {
-  QList<qsizetype> breaks;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-  finder.setPosition(start);
-  for (qsizetype at = finder.toNextBoundary(); at > 0 && at < end; at = finder.toNextBoundary()) {
-    if (at > start) breaks << at;
-  }
-  return breaks;
-}
 
 PortMeaning Port(int port, const char* device, const char* systemName, std::uint8_t chosenBy) {
   return failed_open::Tried(port, device, systemName, 2, chosenBy);
@@ -45,7 +35,7 @@ class TestPortMeaning : public QObject {
   void failedOpenText() {
     QFETCH(int, index);
     const FailedOpenCase c = failed_open::Cases()[std::size_t(index)];
-    QCOMPARE(Readable(FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform)), c.text);
+    QCOMPARE(FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform), c.text);
   }
 
   // Windows has no UART_COM<n>, no /dev and no groups to join; Linux no Device Manager.
@@ -53,41 +43,101 @@ class TestPortMeaning : public QObject {
     const QStringList posixOnly{"UART_COM", "/dev/", "dialout", "usermod"};
     const QStringList windowsOnly{"Device Manager", "Windows"};
     for (const FailedOpenCase& c : failed_open::Cases()) {
-      const QString text = Readable(FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform));
+      const QString text = FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform);
       for (const QString& word : c.platform == PortPlatform::Windows ? posixOnly : windowsOnly) {
         QVERIFY2(!text.contains(word), qPrintable(QString("%1: %2").arg(c.scenario, text)));
       }
     }
   }
 
-  void namesNeverBreakAcrossLines_data() {
-    QTest::addColumn<PortPlatform>("platform");
+  // What is copied from a box, read by a braille display or by a tool is what it shows.
+  void noTextHasInvisibleCharacters() {
+    QStringList texts;
+    QList<PortMeaning> ports;
+    for (const FailedOpenCase& c : failed_open::Cases()) {
+      texts << FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform)
+            << DeviceGoneText(c.tried, c.platform);
+      ports << c.tried;
+    }
+    texts << PortsMapping(ports, PortPlatform::Posix) << PortsMapping(ports, PortPlatform::Windows);
+    for (const QString& text : texts) {
+      const auto invisible = std::find_if(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Format || (c.category() == QChar::Other_Control && c != '\n');
+      });
+      QVERIFY2(invisible == text.end(),
+               qPrintable(QString("U+%1 in: %2").arg(invisible->unicode(), 4, 16, QChar('0')).arg(text)));
+    }
+  }
+
+  // Each command a text gives stands on a line of its own, so that the line copied is what to type.
+  void commandsStandOnLinesOfTheirOwn() {
+    for (const FailedOpenCase& c : failed_open::Cases()) {
+      const QStringList lines =
+          FailedOpenText(c.code, c.settings, c.tried, c.refusedSetting, c.present, c.platform).split('\n');
+      for (const QString& command : c.commands) QVERIFY2(lines.contains(command), qPrintable(c.scenario));
+    }
+  }
+
+  void devicePathStandsOnALineOfItsOwn_data() {
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("systemName");
-    QTest::newRow("a kernel name") << PortPlatform::Posix << "/dev/ttyUSB0" << "";
-    QTest::newRow("a by-id name") << PortPlatform::Posix << "/dev/ttyACM0"
-                                  << "usb-Example_Corp_CAN-Adapter_0123-if00";
-    QTest::newRow("a long path with spaces")
-        << PortPlatform::Posix << "/home/operator/serial links/" + QString(300, 'd') + "/can adapter" << "";
-    QTest::newRow("a friendly name") << PortPlatform::Windows << ""
-                                     << "USB Serial Port (COM1), \\Device\\VCP0";
+    QTest::addColumn<int>("chosenBy");
+    const QString longPath = "/home/operator/serial links/" + QString(200, 'd') + "/can adapter";
+    QString pathOf4K = "/run";
+    while (pathOf4K.size() < 4096) pathOf4K += "/serial-links-of-the-test-bench-" + QString::number(pathOf4K.size());
+    const struct {
+      const char* name;
+      std::uint16_t code;
+    } codes[] = {{"busy", UART_ERR_BUSY}, {"missing", UART_ERR_NO_DEVICE}, {"no access", UART_ERR_PERMISSION},
+                 {"closing", UART_ERR_CLOSING}};
+    for (const auto& code : codes) {
+      const auto row = [&](const char* kind) { return qPrintable(QString("%1, %2").arg(code.name, kind)); };
+      QTest::newRow(row("a kernel name")) << int(code.code) << "/dev/ttyUSB0" << "" << int(UART_CHOSEN_BY_SEARCH);
+      QTest::newRow(row("a by-id name")) << int(code.code) << "/dev/ttyACM0" << "usb-Example_Corp_CAN-Adapter_0123-if00"
+                                         << int(UART_CHOSEN_BY_SEARCH);
+      QTest::newRow(row("a long path with spaces")) << int(code.code) << longPath << "" << int(UART_CHOSEN_BY_VARIABLE);
+      QTest::newRow(row("a path of 4 KB")) << int(code.code) << pathOf4K << "" << int(UART_CHOSEN_BY_VARIABLE);
+    }
   }
-  void namesNeverBreakAcrossLines() {
-    QFETCH(PortPlatform, platform);
+  void devicePathStandsOnALineOfItsOwn() {
+    QFETCH(int, code);
     QFETCH(QString, device);
     QFETCH(QString, systemName);
-    PortMeaning tried = failed_open::Tried(1, "", "", 1, UART_CHOSEN_BY_VARIABLE);
+    QFETCH(int, chosenBy);
+    PortMeaning tried = failed_open::WithGroup(failed_open::Tried(1, "", "", 1, std::uint8_t(chosenBy)), "dialout", true);
     tried.device = device;
     tried.systemName = systemName;
-    const QString text = FailedOpenText(UART_ERR_BUSY, failed_open::kCommon, tried, UART_SETTING_UNKNOWN, {}, platform);
-    for (const QString& name : {device, systemName}) {
-      if (name.isEmpty()) continue;
-      QVERIFY2(!BreaksInside(name, 0, name.size()).isEmpty(), "the name itself would break");
-      const QString unbroken = Unbroken(name);
-      const qsizetype start = text.indexOf(unbroken);
-      QVERIFY2(start >= 0, qPrintable(text));
-      QCOMPARE(BreaksInside(text, start, start + unbroken.size()), QList<qsizetype>{});
-    }
+    const QString text =
+        FailedOpenText(std::uint16_t(code), failed_open::kCommon, tried, UART_SETTING_UNKNOWN, {}, PortPlatform::Posix);
+    QVERIFY2(text.split('\n').contains(device), qPrintable(text));
+    QVERIFY2(DeviceGoneText(tried, PortPlatform::Posix).split('\n').contains(device), qPrintable(text));
+  }
+
+  void deviceGoneText_data() {
+    QTest::addColumn<PortPlatform>("platform");
+    QTest::addColumn<PortMeaning>("opened");
+    QTest::addColumn<QString>("text");
+    const QString gone1 =
+        "It went away while COM1 was open (unplugged?), so COM1 was closed; every line it sent before is in the "
+        "list. Plug the adapter in and press Open COM.";
+    QTest::newRow("POSIX: found by the search")
+        << PortPlatform::Posix << failed_open::Tried(1, "/dev/ttyUSB0", "usb-Example_CAN-if00-port0")
+        << "COM1 stands for this device (usb-Example_CAN-if00-port0 in /dev/serial/by-id):\n/dev/ttyUSB0\n" + gone1;
+    QTest::newRow("POSIX: named by UART_COM3")
+        << PortPlatform::Posix << failed_open::Tried(3, "/dev/pts/7", "", 0, UART_CHOSEN_BY_VARIABLE)
+        << "COM3 stands for this device, as UART_COM3 names it:\n/dev/pts/7\nIt went away while COM3 was open "
+           "(unplugged?), so COM3 was closed; every line it sent before is in the list. Plug the adapter in and "
+           "press Open COM.";
+    QTest::newRow("Windows") << PortPlatform::Windows
+                             << failed_open::WindowsPort(1, "USB Serial Port (COM1), \\Device\\VCP0")
+                             << "COM1 is USB Serial Port (COM1), \\Device\\VCP0.\n" + gone1;
+  }
+  void deviceGoneText() {
+    QFETCH(PortPlatform, platform);
+    QFETCH(PortMeaning, opened);
+    QFETCH(QString, text);
+    QCOMPARE(DeviceGoneText(opened, platform), text);
   }
 
   void portsMapping_data() {
@@ -98,9 +148,16 @@ class TestPortMeaning : public QObject {
                            << QList<PortMeaning>{Port(1, "/dev/ttyUSB0", "usb-Example_CAN-if00", UART_CHOSEN_BY_SEARCH),
                                                  Port(2, "/dev/ttyS4", "", UART_CHOSEN_BY_SEARCH),
                                                  Port(3, "/tmp/link", "", UART_CHOSEN_BY_VARIABLE),
-                                                 Port(4, "", "", UART_CHOSEN_BY_SEARCH)}
+                                                 Port(4, "", "", UART_CHOSEN_BY_SEARCH),
+                                                 [] {
+                                                   PortMeaning m = Port(5, "/dev/serial/by-id/usb-Example-if00", "",
+                                                                        UART_CHOSEN_BY_VARIABLE);
+                                                   m.present = false;
+                                                   return m;
+                                                 }()}
                            << "COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)\nCOM2: /dev/ttyS4\n"
-                              "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device";
+                              "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device\n"
+                              "COM5: /dev/serial/by-id/usb-Example-if00, as UART_COM5 names it, missing";
     QTest::newRow("dialects") << PortPlatform::Posix
                               << QList<PortMeaning>{
                                      failed_open::SpeakingSlcan(Port(1, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH), 0, 0),

@@ -106,7 +106,7 @@ class Pty:
 
 
 def expected_code(driver, baud, data, parity, stop):
-    """What the library answers on the real driver, as measured (README's table)."""
+    """What the library answers on the real driver, as measured (docs/real-drivers.md's table)."""
     if stop == 1 and data != 5 or stop == 2 and data == 5:
         return 5  # refused by the library before the device is touched
     if driver == "ftdi_sio" and data in (5, 6):
@@ -428,8 +428,8 @@ class Test(Checklist):
         self.close_while_stalled("8250", 2, lambda: self.serial.stall(True))
         reopened = self.guest.run("open 2 115200 8 0 0")
         self.report.append(f"     8250 stalled: an open right after the close: {reopened}")
-        self.check("8250 stalled: an open right after the close answers 0, or busy while the driver holds the close",
-                   reopened in ("= 0", "= 4"), True)
+        self.check("8250 stalled: an open right after the close answers 0, or 14 (closing) while the driver holds it",
+                   reopened in ("= 0", "= 14"), True)
         if reopened == "= 0":
             self.guest.run("close 2")
         self.reopen_once_resumed("8250", 2, lambda: self.serial.stall(False))
@@ -447,8 +447,8 @@ class Test(Checklist):
                            f"({'the driver holds its close' if holds else 'the driver has let go'})")
         reopened = g.run("open 1 115200 8 0 0")
         self.report.append(f"     acm stalled: an open right after the close: {reopened}")
-        self.check("acm stalled: an open right after the close answers busy while the driver holds the close, else 0",
-                   reopened, "= 4" if holds else "= 0")
+        self.check("acm stalled: an open right after the close answers 14 (closing) while the driver holds it, else 0",
+                   reopened, "= 14" if holds else "= 0")
         if reopened == "= 0":
             g.run("close 1")
         self.reopen_once_resumed("acm", 1, lambda: g.run("gresume"))

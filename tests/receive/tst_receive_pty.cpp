@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include "adapter/uart.h"
+#include "platform/sleep.h"
 #include "tests/receive/receive_setting.h"
 #include "tests/receive/received_rows.h"
 #include "tests/worker/line_feeder.h"
@@ -155,45 +156,71 @@ class TestReceivePty : public QObject, private ReceiveSetting {
     QCOMPARE(Numbers(), QStringList({"0", "1", "2"}));
   }
 
-  void unpluggedAdapterNeitherCrashesNorSpinsAndCloseComWorks() {
+  // The window tells an unplug once, after the rows received before it, and
+  // closes the port as Close COM does: no crash, no spin, and Open COM works
+  // at once on the adapter plugged in again.
+  void unpluggedAdapterIsToldOnceAndTheWindowReturnsToClosed() {
     Click(Form1->Button_OpenCOM);
-    adapter->Send("t1230\r");
-    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 1, kWaitMs);
+    adapter->Send("t1230\rt2220\r");
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 2, kWaitMs);
     adapter->HangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(uart_call_probe::LastWaitingAnswer(), std::int32_t(-UART_ERR_DISCONNECTED),
-                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), std::size_t{1}, kWaitMs);
+    QCOMPARE(dialogs.shown[0].text, QString("COM1's adapter is gone"));
+    QVERIFY2(dialogs.shown[0].informative.contains(
+                 "\nIt went away while COM1 was open (unplugged?), so COM1 was closed; every line it sent before is "
+                 "in the list."),
+             qPrintable(dialogs.shown[0].informative));
+    QCOMPARE(uart_call_probe::LastWaitingAnswer(), std::int32_t(-UART_ERR_DISCONNECTED));
+    QCOMPARE(COMOpen.load(), 0);
+    QVERIFY(!RecvThread);
+    QVERIFY(Form1->Button_OpenCOM->isEnabled());
+    QVERIFY(!Form1->Button_CloseCOM->isEnabled());
+    QVERIFY(!Form1->Button_Send->isEnabled());
+    QVERIFY(Form1->Combo_COMPort->isEnabled());
+    QCOMPARE(UartClose(kPort), std::uint16_t{UART_ERR_NOT_OPEN});  // the window closed the library's port
 
-    // The worker goes on with its passes of a 1 ms sleep each: at most a query
-    // and a read per millisecond, however loaded the machine.
+    // Nothing polls on, and nothing more is said.
     QElapsedTimer clock;
     const std::uint64_t pollsBefore = uart_call_probe::Polls();
     const double cpuBefore = ProcessCpuSeconds();
     clock.start();
-    QTest::qWait(1000);
+    QTest::qWait(500);
     const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
-    const qint64 elapsedMs = clock.elapsed();
-    const std::uint64_t polls = uart_call_probe::Polls() - pollsBefore;
-    QVERIFY2(polls > 0, "the worker stopped polling");
-    QVERIFY2(polls <= std::uint64_t(2 * (elapsedMs + 2)),
-             qPrintable(QString("%1 polls in %2 ms").arg(polls).arg(elapsedMs)));
-    QVERIFY2(cpuSeconds < 0.5 * elapsedMs / 1000.0,
-             qPrintable(QString("%1 s of CPU in %2 ms").arg(cpuSeconds).arg(elapsedMs)));
-    QCOMPARE(RowCount(), 1);
-    QCOMPARE(COMOpen.load(), 1);
-
-    Click(Form1->Button_CloseCOM);
-    QCOMPARE(COMOpen.load(), 0);
-    QVERIFY(Form1->Button_OpenCOM->isEnabled());
-    QVERIFY(!RecvThread);
+    QCOMPARE(uart_call_probe::Polls(), pollsBefore);
+    QVERIFY2(cpuSeconds < 0.5 * clock.elapsed() / 1000.0,
+             qPrintable(QString("%1 s of CPU in %2 ms").arg(cpuSeconds).arg(clock.elapsed())));
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(RowCount(), 2);
+    Click(Form1->Button_CloseCOM);  // disabled: nothing happens
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
 
     adapter = std::make_unique<test::PtyPeer>(kPort, SetEnvironmentLocked);  // plugged in again
     Click(Form1->Button_OpenCOM);
-    QVERIFY(dialogs.shown.empty());
+    QCOMPARE(dialogs.shown.size(), std::size_t{1});
     QCOMPARE(COMOpen.load(), 1);
     adapter->Send("t4560\r");
-    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 2, kWaitMs);
-    QCOMPARE(Identifiers(), QStringList({"123", "456"}));
-    QCOMPARE(Numbers(), QStringList({"0", "1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(), 3, kWaitMs);
+    QCOMPARE(Identifiers(), QStringList({"123", "222", "456"}));
+    QCOMPARE(Numbers(), QStringList({"0", "1", "2"}));
+  }
+
+  // Close COM pressed while the news of an unplug is on its way: the news is
+  // for that opening only, and the next opening is not closed by it.
+  void newsOfAnUnplugNeverClosesALaterOpening() {
+    Click(Form1->Button_OpenCOM);
+    adapter->HangUp();
+    // Waited for without taking events: the news stays posted.
+    QElapsedTimer waited;
+    waited.start();
+    while (uart_call_probe::LastWaitingAnswer() != -UART_ERR_DISCONNECTED && waited.elapsed() < kWaitMs) Sleep(1);
+    QCOMPARE(uart_call_probe::LastWaitingAnswer(), std::int32_t(-UART_ERR_DISCONNECTED));
+    Click(Form1->Button_CloseCOM);  // before the posted news is taken
+    adapter = std::make_unique<test::PtyPeer>(kPort, SetEnvironmentLocked);
+    Click(Form1->Button_OpenCOM);
+    QCOMPARE(COMOpen.load(), 1);
+    QTest::qWait(200);
+    QCOMPARE(COMOpen.load(), 1);
+    QVERIFY(dialogs.shown.empty());
   }
 };
 

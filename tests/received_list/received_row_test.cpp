@@ -4,6 +4,14 @@
 
 namespace {
 
+using RowCells = std::array<std::string, kReceivedColumnCount>;
+
+RowCells RowOf(int number, const CanMessage& message) {
+  RowCells cells;
+  for (int column = 0; column < kReceivedColumnCount; ++column) cells[column] = ReceivedCellText(number, message, column);
+  return cells;
+}
+
 CanMessage Message(std::uint16_t mode, std::uint32_t id, std::uint16_t rtr, std::uint16_t dlc,
                    std::array<std::uint8_t, 8> data = {}) {
   return CanMessage{mode, id, rtr, dlc, data};
@@ -13,7 +21,7 @@ struct RowCase {
   const char* name;
   int number;
   CanMessage message;
-  ReceivedRowCells cells;
+  RowCells cells;
 };
 
 const RowCase kRowCases[] = {
@@ -36,7 +44,7 @@ const RowCase kRowCases[] = {
 
 TEST(ReceivedRow, CellsFollowTheColumnFormats) {
   for (const RowCase& c : kRowCases) {
-    EXPECT_EQ(BuildReceivedRow(c.number, c.message), c.cells) << c.name;
+    EXPECT_EQ(RowOf(c.number, c.message), c.cells) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QApplication>
 #include <QScreen>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -340,6 +341,31 @@ class TestReceivedList : public QObject {
     QCOMPARE(list->rowAt(0), 1);
   }
 
+  // Rows of other heights than the first (taller ones above the last, or rows
+  // of no height): the last row still shows after every append.
+  void lastRowShowsWhateverTheRowsHeights_data() {
+    QTest::addColumn<int>("earlierRowsHeight");
+    QTest::addColumn<int>("newRowsHeight");
+    QTest::newRow("rows above the last twice as tall") << 34 << 17;
+    QTest::newRow("rows of no height") << 0 << 0;
+  }
+  void lastRowShowsWhateverTheRowsHeights() {
+    QFETCH(int, earlierRowsHeight);
+    QFETCH(int, newRowsHeight);
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QHeaderView* rowsHeader = list->verticalHeader();
+    rowsHeader->setMinimumSectionSize(0);
+    rowsHeader->setDefaultSectionSize(newRowsHeight);
+    for (int rows = 1; rows <= 30; ++rows) {
+      if (rows > 1) rowsHeader->resizeSection(rows - 2, earlierRowsHeight);
+      AddReceivedRow(kAnyMessage);
+      QScrollBar* bar = list->verticalScrollBar();
+      QVERIFY2(bar->value() <= bar->maximum(), qPrintable(QString("%1 rows").arg(rows)));
+      if (newRowsHeight > 0) QVERIFY2(LastRowFullyVisible(list), qPrintable(QString("%1 rows").arg(rows)));
+    }
+  }
+
   // Once the rows overflow the view, a new row repaints its own strip of the
   // view (the rows above are moved, not drawn again), and nothing repaints
   // the whole view a moment later.
@@ -482,12 +508,45 @@ class TestReceivedList : public QObject {
     QVERIFY(compared > 100);
   }
 
+  // Every column dragged to one width after another (the header lets the
+  // operator give any): the cells, a selected row's and the focused cell's
+  // among them, look as Qt's own delegate draws them, elided within the cell
+  // where their text does not fit.
+  void cellsLookAsQtsDelegateDrawsThemAtEveryColumnWidth_data() {
+    QTest::addColumn<int>("narrowest");
+    QTest::addColumn<int>("widest");
+    QTest::addColumn<int>("step");
+    QTest::newRow("narrow, every width up to the widest text") << 0 << 60 << 1;
+    QTest::newRow("the description's widths and around them") << 36 << 90 << 2;
+    QTest::newRow("wide") << 100 << 400 << 60;
+  }
+  void cellsLookAsQtsDelegateDrawsThemAtEveryColumnWidth() {
+    QFETCH(int, narrowest);
+    QFETCH(int, widest);
+    QFETCH(int, step);
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    QCOMPARE(list->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    for (std::uint32_t n : {0x1ABCDEFu, 7u, 0x12345u, 0xFFFFFFFFu}) {
+      AddReceivedRow(Message(1, n, 0, 8, {0xAB, 0xCD, 0xEF, 1, 2, 3, 4, 5}));
+    }
+    list->selectRow(1);
+    list->setCurrentIndex(list->model()->index(2, 2));
+    for (int width = narrowest; width <= widest; width += step) {
+      for (int column = 0; column < list->model()->columnCount(); ++column) list->setColumnWidth(column, width);
+      QCoreApplication::processEvents();
+      const QString at = QString("columns %1 px wide").arg(width);
+      QVERIFY2(DrawsAsQtsDelegate(list, at), qPrintable(at));
+    }
+  }
+
   // After the list's font changes, its cells are drawn in the new font, as Qt's
   // own delegate draws them, also the texts drawn before in the old one.
   void cellsFollowAFontChange_data() {
     QTest::addColumn<int>("sizeChange");
     QTest::newRow("larger") << 3;
     QTest::newRow("smaller") << -2;
+    QTest::newRow("letters taller than the rows") << 30;
   }
   void cellsFollowAFontChange() {
     QFETCH(int, sizeChange);
@@ -572,6 +631,31 @@ class TestReceivedList : public QObject {
         QVERIFY2(OnScreen(bar) == DrawnByTheStyle(bar), qPrintable(QString("row %1, %2").arg(row).arg(bar->orientation())));
       }
     }
+  }
+
+  // The application's style changed while the window shows: the bars follow,
+  // drawn as the new style draws them.
+  void barsFollowAStyleChangeAtRunTime_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("to the plain Windows style") << "windows";
+    QTest::newRow("to Fusion") << "fusion";
+  }
+  void barsFollowAStyleChangeAtRunTime() {
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    if (before.compare(style, Qt::CaseInsensitive) == 0) QSKIP("the window already has this style");
+    ShowWindow();
+    TReceivedListView* list = Form1->ListView1;
+    AddRows(20);  // more than the list shows: the bar appears
+    QApplication::setStyle(style);
+    QCoreApplication::processEvents();
+    AddReceivedRow(kAnyMessage);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const bool same = OnScreen(bar) == DrawnByTheStyle(bar);
+    QApplication::setStyle(before);
+    QVERIFY(same);
   }
 
   // ListView1 is named for a screen reader, and after a client has read every

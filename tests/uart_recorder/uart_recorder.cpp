@@ -185,7 +185,7 @@ uint16_t UartDescribePort(int8_t port, uint8_t which, UartPortFacts* facts, char
   CopyCut(d.path, path, pathSize);
   CopyCut(d.name, name, nameSize);
   *facts = {static_cast<uint32_t>(d.path.size()), static_cast<uint32_t>(d.name.size()), d.found, d.chosenBy,
-            d.refusedBy};
+            d.refusedBy, d.closingLeftMs};
   return UART_OK;
 }
 

@@ -47,6 +47,7 @@ struct PortDescription {
   std::uint8_t failedAnswer = 0;   // UART_ANSWER_NONE
   std::uint64_t refusedLines = 0;
   std::string lastAnswer{};
+  std::uint32_t closingLeftMs = 0;  // of the previous close of the device
 };
 void SetDescription(std::uint8_t which, int port, const PortDescription& description);
 

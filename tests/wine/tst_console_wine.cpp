@@ -94,7 +94,7 @@ class TestConsoleWine : public QObject {
                              : "COM8 is " + dosDevice +
                                    ".\nCode 2: Windows could not open COM8 as a serial port. Unplug the adapter and "
                                    "plug it in again; Device Manager shows whether its driver works.";
-    QVERIFY2(Readable(dialogs.shown[0].informative).startsWith(told), qPrintable(dialogs.shown[0].informative));
+    QVERIFY2(dialogs.shown[0].informative.startsWith(told), qPrintable(dialogs.shown[0].informative));
   }
 
   // The port box lists the ports Windows has, by the names Device Manager shows, from the start.

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
-#include "platform/gui/form_font.h"
+#include "platform/gui/description/form_font.h"
 #include "tests/app/test_window.h"
 
 namespace {
@@ -94,7 +94,7 @@ class TestFormGlyphs : public QObject {
     const QFontInfo shown(Form1->Label3->font());
     QCOMPARE(shown.pixelSize(), 11);
     const QString family = Form1->font().family();
-    QVERIFY2(family == "MS Sans Serif" || kComparableFaces.contains(family), qPrintable(family));
+    QVERIFY2(family == "MS Sans Serif" || kStandInFaces.contains(family), qPrintable(family));
   }
 
  private:

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "adapter/uart.h"
 #include "can/receive_worker.h"
@@ -15,6 +19,8 @@
 #include "tests/worker/uart_call_probe.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::int8_t kPort = 6;
 constexpr int kRounds = 500;
@@ -68,6 +74,43 @@ TEST(ReceiveWorkerPty, StartedAndStoppedManyTimesWithTrafficEveryLineReadGivesOn
     }
     previous = number;
   }
+}
+
+// The adapter sends lines and is unplugged: the worker hands on every line,
+// then tells that the device has gone, once, and polls no more.
+TEST(ReceiveWorkerPty, AnUnpluggedDeviceIsToldOnceAfterEveryLineSentBeforeIt) {
+  test::PtyPeer peer(kPort);
+  MessageInbox inbox;
+  std::atomic<std::uint8_t> portOpen{0};
+  ASSERT_EQ(UartOpen(kPort, 921600, 8, 0, 0), UART_OK);
+  portOpen = 1;
+  std::mutex mutex;
+  std::condition_variable told;
+  int gone = 0;
+  std::size_t messagesWhenGone = 0;
+  {
+    TMyThread worker(portOpen, kPort, inbox.Queue(), false, [&] {
+      std::lock_guard lock(mutex);
+      ++gone;
+      messagesWhenGone = inbox.Count();
+      told.notify_all();
+    });
+    peer.Send("t1230\rt4561AA\rT7FF0\r");
+    ASSERT_TRUE(peer.WaitSlaveDrained());  // the library took them in before the unplug
+    peer.HangUp();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(told.wait_for(lock, 10s, [&] { return gone > 0; }));
+    const std::uint64_t pollsWhenGone = uart_call_probe::Polls();
+    lock.unlock();
+    std::this_thread::sleep_for(100ms);  // a hundred passes
+    lock.lock();
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(messagesWhenGone, 3u);
+    EXPECT_EQ(uart_call_probe::Polls(), pollsWhenGone);
+    EXPECT_EQ(uart_call_probe::LastWaitingAnswer(), -UART_ERR_DISCONNECTED);
+  }
+  portOpen = 0;
+  EXPECT_EQ(UartClose(kPort), UART_OK);
 }
 
 }  // namespace

@@ -6,15 +6,26 @@
 
 #include "platform/gui/list/cached_scroll_bar_style.h"
 #include "platform/gui/list/cell_text_delegate.h"
-#include "platform/gui/paced_value_events.h"
+#include "platform/gui/assistive/paced_value_events.h"
 
 AppendingTableView::AppendingTableView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new CellTextDelegate(this));
-  auto* barStyle = new CachedScrollBarStyle(style()->name());
+  UseBarStyleOf(style()->name());
+}
+
+// The bars draw as the view's style `key`, from their last rendering where it can.
+void AppendingTableView::UseBarStyleOf(const QString& key) {
+  auto* barStyle = new CachedScrollBarStyle(key);
   barStyle->setParent(this);  // the bars keep a pointer only
   verticalScrollBar()->setStyle(barStyle);
   horizontalScrollBar()->setStyle(barStyle);
-  verticalValueEvents_ = new PacedValueEvents(verticalScrollBar(), kValueEventsEvery);
+  delete barStyle_;  // no bar draws with it any more
+  barStyle_ = barStyle;
+}
+
+void AppendingTableView::PaceVerticalValueEvents(std::chrono::milliseconds interval) {
+  delete verticalValueEvents_;
+  verticalValueEvents_ = new PacedValueEvents(verticalScrollBar(), interval);
 }
 
 // After rows appended at the end nothing needs laying out: every row already
@@ -34,8 +45,11 @@ void AppendingTableView::reset() {
 
 bool AppendingTableView::event(QEvent* event) {
   switch (event->type()) {
-    case QEvent::FontChange:
     case QEvent::StyleChange:
+      UseBarStyleOf(style()->name());
+      otherChange_ = true;
+      break;
+    case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
       otherChange_ = true;
       break;
@@ -71,10 +85,15 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  verticalValueEvents_->Quietly([&] {
+  const auto scroll = [&] {
     WidenVerticalRange(maximum);
     verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  });
+  };
+  if (verticalValueEvents_ != nullptr) {
+    verticalValueEvents_->Quietly(scroll);
+  } else {
+    scroll();
+  }
 }
 
 // Qt's own asks the model for more rows at the bottom (the model holds all it

@@ -10,8 +10,9 @@
 //     finds the same layout, but raises each bar above the other, which
 //     repaints both);
 //   - its scroll bars are drawn from their last rendering while their look
-//     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle);
-//   - each cell's text is shaped once (CellTextDelegate);
+//     stays the same, in Fusion and the plain Windows style (CachedScrollBarStyle),
+//     in the view's style of the moment (a style change at run time included);
+//   - each cell's text is shaped once (CellTextDelegate), where it fits the cell;
 //   - scrolling does not ask the window system where the pointer is (Qt's
 //     item views do on every move of the vertical scroll bar, to update the
 //     item under a pointer that stayed still: one round trip to the X server
@@ -30,12 +31,16 @@
 // | and the hover update under a still pointer                 |                                          |
 // | a bar's look depends only on the style option's size,     | scrollBarsLookAsTheStyleDrawsThem,       |
 // | state, active part, direction, palette and slider place    | disabledListLooksAsQtDrawsIt             |
-// | QStyledItemDelegate draws a plain text line within the     | cellsLookAsQtsOwnDelegateDrawsThem,      |
-// | focus-frame margins, aligned as a line of the cell's width | cellsFollowAFontChange                   |
+// | QStyledItemDelegate draws a text that fits within the      | cellsLookAsQtsOwnDelegateDrawsThem,      |
+// | focus-frame margins (narrower than the cell less them, no  | cellsFollowAFontChange,                  |
+// | taller than the cell) as a plain line of the cell's width, | cellsLookAsQtsDelegateDrawsThemAtEvery-  |
+// | aligned within them; the others it elides and clips, and   | ColumnWidth                              |
+// | there the list lets it draw them                           |                                          |
 
 #include <QTableView>
 #include <chrono>
 
+class CachedScrollBarStyle;
 class PacedValueEvents;
 
 class AppendingTableView : public QTableView {
@@ -45,9 +50,11 @@ class AppendingTableView : public QTableView {
   explicit AppendingTableView(QWidget* parent);
 
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
-  // moves the view one row down. A screen reader hears of the bar's new value
-  // at most every kValueEventsEvery.
+  // moves the view one row down.
   void ScrollOneRowDown(int maximum);
+  // From now on a screen reader hears of the vertical bar's value moved by
+  // ScrollOneRowDown at most once per `interval` (PacedValueEvents).
+  void PaceVerticalValueEvents(std::chrono::milliseconds interval);
 
   void doItemsLayout() override;
   void reset() override;
@@ -59,9 +66,9 @@ class AppendingTableView : public QTableView {
 
  private:
   void WidenVerticalRange(int maximum);
+  void UseBarStyleOf(const QString& key);
 
-  static constexpr std::chrono::milliseconds kValueEventsEvery{500};
-
+  CachedScrollBarStyle* barStyle_ = nullptr;
   PacedValueEvents* verticalValueEvents_ = nullptr;
   // What changed since the last layout: rows appended at the end, anything else.
   bool rowsAppended_ = false;

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 namespace {
 
@@ -19,22 +20,29 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const {
   const QWidget* view = option.widget;
   QStyle* style = view != nullptr ? view->style() : nullptr;
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
+  const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+  const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+  const LaidOut* laidOut =
+      text.isEmpty() ? nullptr : &LaidOutText(text, option.font, area.width(), alignment, option.direction);
+  // A text that does not fit its cell (a column dragged narrow, a font taller
+  // than the row) Qt elides and clips: drawn by Qt's delegate itself.
+  if (laidOut != nullptr && !(laidOut->textWidth < area.width() && laidOut->size.height() <= option.rect.height())) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+
   const QPalette::ColorGroup group = ColorGroupOf(option);
   const bool selected = option.state & QStyle::State_Selected;
   if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-
-  const QString text = index.data(Qt::DisplayRole).toString();
-  if (!text.isEmpty()) {
-    const int margin = style != nullptr ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 3;
-    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+  if (laidOut != nullptr) {
     // Placed as Qt's own item delegate places the lines: from the left of the
     // text area, aligned vertically by their rounded bounding size.
-    const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const LaidOut& laidOut = LaidOutText(text, option.font, area.width(), alignment, option.direction);
     const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment & Qt::AlignVertical_Mask,
-                                             laidOut.size, area);
+                                             laidOut->size, area);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    for (const QGlyphRun& run : laidOut.runs) painter->drawGlyphRun(QPointF(area.x(), placed.top()), run);
+    for (const QGlyphRun& run : laidOut->runs) painter->drawGlyphRun(QPointF(area.x(), placed.top()), run);
   }
 
   if ((option.state & QStyle::State_HasFocus) && style != nullptr) {
@@ -64,13 +72,15 @@ const CellTextDelegate::LaidOut& CellTextDelegate::LaidOutText(const QString& te
   layout.setTextOption(textOption);
   layout.beginLayout();
   qreal height = 0;
+  qreal textWidth = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
     line.setPosition(QPointF(0, height));
     height += line.height();
+    textWidth = std::max(textWidth, line.naturalTextWidth());
   }
   layout.endLayout();
-  auto* laidOut = new LaidOut{layout.glyphRuns(), layout.boundingRect().size().toSize()};
+  auto* laidOut = new LaidOut{layout.glyphRuns(), layout.boundingRect().size().toSize(), textWidth};
   laidOut_.insert(key, laidOut);  // owns it; evicts the least recently drawn text, never this one
   return *laidOut;
 }

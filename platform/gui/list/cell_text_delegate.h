@@ -4,7 +4,8 @@
 // background, text aligned within the style's margins, focus frame), but from
 // the glyph runs of the text laid out as Qt's delegate lays it out (a
 // QTextLayout), kept for the text, so that a text is shaped once rather than on
-// every repaint. (A QStaticText draws other pixels through DirectWrite.) The
+// every repaint. A text that does not fit within the cell's margins, which Qt
+// elides and clips to the cell, is drawn by QStyledItemDelegate itself. (A QStaticText draws other pixels through DirectWrite.) The
 // runs are kept for the kCachedTexts texts drawn most recently, which bounds the
 // memory they take however many distinct texts pass by; a list whose texts
 // repeat finds nearly every cell's text shaped.
@@ -35,10 +36,12 @@ class CellTextDelegate : public QStyledItemDelegate {
     }
   };
 
-  // A text's glyphs as laid out, and the size of its lines' bounding box.
+  // A text's glyphs as laid out, the size of its lines' bounding box, and the
+  // width of its widest line's own text.
   struct LaidOut {
     QList<QGlyphRun> runs;
     QSize size;
+    qreal textWidth = 0;
   };
 
   // `text` shaped in `font`, laid out `width` wide with `alignment` in `direction`.

@@ -9,11 +9,7 @@
 //     (Qt 6.4 tells of a changed name or description without the new text,
 //     which Orca 43 then cannot speak.)
 
-#include <QObject>
 #include <QString>
-#include <QTimer>
-#include <chrono>
-#include <functional>
 
 class QWidget;
 
@@ -24,19 +20,3 @@ void Announce(QWidget* source, const QString& message);
 // announcement events. Screen readers read a box as it opens; before Qt 6.8
 // that is all, so that the text is not heard twice.
 void AnnounceAlert(QWidget* source, const QString& message);
-
-// Announces a value that may change many times a second (the rows of a busy
-// list) at most once per `interval`: the first change starts the interval, and
-// when it ends the value as it is then is announced.
-class PacedAnnouncement : public QObject {
- public:
-  PacedAnnouncement(QWidget* source, std::chrono::milliseconds interval, std::function<QString()> message);
-
-  // The value changed.
-  void Changed();
-
- private:
-  QWidget* source_;
-  std::function<QString()> message_;
-  QTimer timer_;
-};

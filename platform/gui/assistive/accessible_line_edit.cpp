@@ -1,4 +1,4 @@
-#include "platform/gui/accessible_line_edit.h"
+#include "platform/gui/assistive/accessible_line_edit.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "platform/gui/pane_route.h"
+#include "platform/gui/assistive/pane_route.h"
 
 #include <QKeySequence>
 #include <QShortcut>

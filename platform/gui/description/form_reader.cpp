@@ -1,4 +1,4 @@
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/form_property.h"
+#include "platform/gui/description/form_property.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QString Described(const QWidget* widget) {
 
 class FormBuilder {
  public:
-  explicit FormBuilder(const QByteArray& description) : xml_(description) {}
+  FormBuilder(const QByteArray& description, const TopWidgetRead& topRead) : xml_(description), topRead_(topRead) {}
 
   QWidget* Build(QWidget* parent) {
     try {
@@ -117,17 +117,22 @@ class FormBuilder {
       } else if (element == QLatin1String("attribute")) {
         ReadHeaderAttribute(widget);
       } else if (element == QLatin1String("widget")) {
+        if (isTop) TellTopRead(widget);
         ReadWidget(widget, false);
       } else if (element == QLatin1String("item")) {
         ReadItem(widget);
-      } else if (element == QLatin1String("column")) {
-        ReadColumn(widget);
       } else {
         Refuse("unsupported element <" + element.toString() + "> in " + Described(widget));
       }
     }
+    if (isTop) TellTopRead(widget);
     owner.release();
     return widget;
+  }
+
+  void TellTopRead(QWidget* top) {
+    if (topRead_ && !topReadTold_) topRead_(top);
+    topReadTold_ = true;
   }
 
   void ReadProperty(QWidget* widget) {
@@ -182,28 +187,6 @@ class FormBuilder {
     box->addItem(text);
   }
 
-  // <column>: the next header column of a table widget: its text and alignment.
-  void ReadColumn(QWidget* widget) {
-    auto* table = qobject_cast<QTableWidget*>(widget);
-    if (!table) Refuse("unsupported <column> in " + Described(widget));
-    const int column = columns_[table]++;
-    if (table->columnCount() <= column) table->setColumnCount(column + 1);
-    auto* item = new QTableWidgetItem;
-    table->setHorizontalHeaderItem(column, item);
-    while (xml_.readNextStartElement()) {
-      const QString name = xml_.attributes().value("name").toString();
-      if (xml_.name() != QLatin1String("property")) Refuse("unsupported <" + xml_.name().toString() + "> in a column");
-      const FormPropertyValue value = ReadFormPropertyValue(xml_);
-      if (name == "text") {
-        item->setText(TextValue(value, "column text"));
-      } else if (name == "textAlignment") {
-        item->setTextAlignment(AlignmentValue(value, "column alignment"));
-      } else {
-        Refuse("unsupported column property \"" + name + "\" of " + Described(widget));
-      }
-    }
-  }
-
   void ReadTabStops() {
     while (xml_.readNextStartElement()) {
       if (xml_.name() != QLatin1String("tabstop")) Refuse("unsupported <" + xml_.name().toString() + "> in <tabstops>");
@@ -231,12 +214,15 @@ class FormBuilder {
   }
 
   QXmlStreamReader xml_;
+  const TopWidgetRead& topRead_;
+  bool topReadTold_ = false;
   std::unique_ptr<QWidget> top_;
   QList<std::pair<QLabel*, QString>> buddies_;
   QStringList tabStops_;
-  QHash<QTableWidget*, int> columns_;
 };
 
 }  // namespace
 
-QWidget* ReadForm(const QByteArray& description, QWidget* parent) { return FormBuilder(description).Build(parent); }
+QWidget* ReadForm(const QByteArray& description, QWidget* parent, const TopWidgetRead& topRead) {
+  return FormBuilder(description, topRead).Build(parent);
+}

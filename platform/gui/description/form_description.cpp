@@ -1,4 +1,4 @@
-#include "platform/gui/form_description.h"
+#include "platform/gui/description/form_description.h"
 
 #include <QFile>
 

@@ -12,6 +12,11 @@
 // A window larger than the area keeps its top-left corner (title bar) inside.
 QPoint PlaceWithin(const QRect& available, QPoint position, QSize size);
 
-// The available area of the screen that holds `position`, else of the primary
-// screen; empty when there is no screen at all.
+class QScreen;
+
+// The screen that holds `position`, else the primary screen; null when there
+// is no screen at all.
+const QScreen* ScreenAt(QPoint position);
+
+// The available area of ScreenAt(position); empty when there is no screen at all.
 QRect AvailableAreaAt(QPoint position);

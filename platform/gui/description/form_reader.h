@@ -7,12 +7,12 @@
 //     QLineEdit, QCheckBox, QTableWidget, QTableView;
 //   - properties (form_property.h): the standard ones listed there, and
 //     dynamic ones (stdset="0") of a plain value;
-//   - combo box items (their text), table widget columns (text and
-//     alignment), the header attributes of table views;
+//   - combo box items (their text), the header attributes of table views;
 //   - label buddies, the tab order, and empty <resources/> and <connections/>.
 
 #include <QByteArray>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 
 // A description that is not well-formed or uses what the reader does not know.
@@ -21,7 +21,12 @@ class FormReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Called with the top widget once its own properties are read, before any of
+// its children is built: what it sets there (a font) the children take from
+// their first moment.
+using TopWidgetRead = std::function<void(QWidget* top)>;
+
 // The description's top widget, a child of `parent` (may be null), with all
 // its children. Throws FormReadError, naming what it could not build; nothing
 // built is left behind then.
-QWidget* ReadForm(const QByteArray& description, QWidget* parent);
+QWidget* ReadForm(const QByteArray& description, QWidget* parent, const TopWidgetRead& topRead = {});

@@ -32,6 +32,3 @@ void SetDynamicProperty(QObject* object, const QString& name, const FormProperty
 
 // A text value (<string>, or <cstring> for names). Throws FormReadError otherwise.
 QString TextValue(const FormPropertyValue& value, const QString& what);
-
-// An alignment given as a set of Qt::Alignment names. Throws FormReadError otherwise.
-Qt::Alignment AlignmentValue(const FormPropertyValue& value, const QString& what);

@@ -1,4 +1,4 @@
-#include "platform/gui/screen_placement.h"
+#include "platform/gui/description/screen_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,8 +20,12 @@ QPoint PlaceWithin(const QRect& available, QPoint position, QSize size) {
           PlaceSpan(position.y(), size.height(), available.top(), available.height())};
 }
 
+const QScreen* ScreenAt(QPoint position) {
+  const QScreen* screen = QGuiApplication::screenAt(position);
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
 QRect AvailableAreaAt(QPoint position) {
-  QScreen* screen = QGuiApplication::screenAt(position);
-  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = ScreenAt(position);
   return screen ? screen->availableGeometry() : QRect();
 }

@@ -1,10 +1,9 @@
-#include "platform/gui/announcer.h"
+#include "platform/gui/assistive/announcer.h"
 
 #include <QAccessible>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
-#include <utility>
 
 namespace {
 
@@ -84,16 +83,4 @@ void AnnounceAlert(QWidget* source, const QString& message) {
   Q_UNUSED(source);
   Q_UNUSED(message);
 #endif
-}
-
-PacedAnnouncement::PacedAnnouncement(QWidget* source, std::chrono::milliseconds interval,
-                                     std::function<QString()> message)
-    : source_(source), message_(std::move(message)) {
-  timer_.setSingleShot(true);
-  timer_.setInterval(interval);
-  connect(&timer_, &QTimer::timeout, this, [this] { Announce(source_, message_()); });
-}
-
-void PacedAnnouncement::Changed() {
-  if (!timer_.isActive()) timer_.start();
 }

@@ -1,4 +1,4 @@
-#include "platform/gui/form_property.h"
+#include "platform/gui/description/form_property.h"
 
 #include <QFont>
 #include <QMetaEnum>
@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QSet>
 
-#include "platform/gui/form_reader.h"
+#include "platform/gui/description/form_reader.h"
 
 namespace {
 
@@ -115,8 +115,4 @@ void SetDynamicProperty(QObject* object, const QString& name, const FormProperty
 QString TextValue(const FormPropertyValue& value, const QString& what) {
   if (value.kind != "string" && value.kind != "cstring") Refuse(what + " takes no <" + value.kind + ">");
   return value.text;
-}
-
-Qt::Alignment AlignmentValue(const FormPropertyValue& value, const QString& what) {
-  return Qt::Alignment(EnumerationValue(QMetaEnum::fromType<Qt::Alignment>(), value, what));
 }
