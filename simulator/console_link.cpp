@@ -17,7 +17,7 @@ constexpr char kLineTerminator = '\r';
 constexpr std::size_t kKeptWritten = 64 * 1024;
 constexpr std::size_t kCompactThreshold = 2 * kKeptWritten;
 // How long bytes on their way into the slave's input may still take to get there.
-constexpr int kStragglerMs = 20;
+constexpr int kStragglerMs = 50;
 // One read's worth; also the framer's bound, which one packet can never fill.
 constexpr std::size_t kPacketBytes = 4096;
 

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -239,7 +238,7 @@ TEST_F(SimulatorProgram, GoesOnWithTheFirstLineAFlushingPeerDidNotRead) {
       }
       read += lines.size();
       peer.Close();
-      std::this_thread::sleep_for(100ms);  // as an operator's Close COM, Open COM
+      std::this_thread::sleep_for(500ms);  // as an operator's Close COM, then Open COM
     }
   }
 }
@@ -280,12 +279,20 @@ TEST_F(SimulatorProgram, RefusesAReplayThatIsNoReadableFile) {
 
 // The options and their placeholders, as the simulator's notes (docs/simulator.md) and --help write them: the same.
 TEST_F(SimulatorProgram, HelpAndItsNotesNameTheSameOptions) {
+  // Each --option, with its placeholder (capitals) where one follows.
   const auto options = [](const std::string& synopsis) {
+    const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+    const auto capital = [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; };
     std::vector<std::string> found;
-    const std::regex option(R"(--[a-z-]+( [A-Z_]+)?)");
-    for (auto match = std::sregex_iterator(synopsis.begin(), synopsis.end(), option); match != std::sregex_iterator();
-         ++match) {
-      found.push_back(match->str());
+    for (std::size_t at = synopsis.find("--"); at != std::string::npos; at = synopsis.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < synopsis.size() && lower(synopsis[end])) ++end;
+      std::size_t placeholder = end + 1;
+      while (end < synopsis.size() && synopsis[end] == ' ' && placeholder < synopsis.size() &&
+             capital(synopsis[placeholder])) {
+        ++placeholder;
+      }
+      found.push_back(synopsis.substr(at, placeholder > end + 1 ? placeholder - at : end - at));
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -594,12 +594,17 @@ class TestMainWindow : public QObject {
     for (const QString& line : typed) QVERIFY2(copied.contains(line), qPrintable(line + " not in " + copied.join('|')));
   }
 
-  // A path of 4 KB wraps inside the box: every line of it lies within the box's width.
+  // A name of 4 KB (a path; on Windows a device's name) wraps inside the box:
+  // every line of it lies within the box's width, and it is copied whole.
   void aLongPathWrapsInsideTheBox() {
     QString path = "/run";
     while (path.size() < 4096) path += "/serial-links-of-the-test-bench-" + QString::number(path.size());
+    const bool windows = kThisPlatform == PortPlatform::Windows;
     uart_recorder::SetDescription(UART_DESCRIBE_LAST_OPEN, 1,
-                                  {path.toStdString(), "", 0, std::uint8_t(UART_CHOSEN_BY_VARIABLE)});
+                                  windows ? uart_recorder::PortDescription{"COM1", path.toStdString(), 1,
+                                                                           std::uint8_t(UART_CHOSEN_BY_SYSTEM)}
+                                          : uart_recorder::PortDescription{path.toStdString(), "", 0,
+                                                                           std::uint8_t(UART_CHOSEN_BY_VARIABLE)});
     uart_recorder::SetOpenResult(UART_ERR_NO_DEVICE);
     QRect box;
     QRect label;
@@ -608,7 +613,7 @@ class TestMainWindow : public QObject {
       const auto* informative = shown->findChild<QLabel*>("qt_msgbox_informativelabel");
       label = QRect(informative->mapTo(shown, QPoint(0, 0)), informative->size());
     }).split('\n');
-    QVERIFY(copied.contains(path));
+    QVERIFY(copied.contains(windows ? "COM1 is " + path + "." : path));
     QVERIFY2(box.contains(label), qPrintable(QString("label %1 wide in a box %2 wide").arg(label.right()).arg(box.width())));
     const QScreen* screen = QGuiApplication::primaryScreen();
     QVERIFY(box.width() <= screen->availableGeometry().width());

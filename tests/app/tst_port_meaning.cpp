@@ -92,12 +92,12 @@ class TestPortMeaning : public QObject {
     } codes[] = {{"busy", UART_ERR_BUSY}, {"missing", UART_ERR_NO_DEVICE}, {"no access", UART_ERR_PERMISSION},
                  {"closing", UART_ERR_CLOSING}};
     for (const auto& code : codes) {
-      const auto row = [&](const char* kind) { return qPrintable(QString("%1, %2").arg(code.name, kind)); };
-      QTest::newRow(row("a kernel name")) << int(code.code) << "/dev/ttyUSB0" << "" << int(UART_CHOSEN_BY_SEARCH);
-      QTest::newRow(row("a by-id name")) << int(code.code) << "/dev/ttyACM0" << "usb-Example_Corp_CAN-Adapter_0123-if00"
+      const auto row = [&](const char* kind) { return QString("%1, %2").arg(code.name, kind).toUtf8(); };
+      QTest::newRow(row("a kernel name").constData()) << int(code.code) << "/dev/ttyUSB0" << "" << int(UART_CHOSEN_BY_SEARCH);
+      QTest::newRow(row("a by-id name").constData()) << int(code.code) << "/dev/ttyACM0" << "usb-Example_Corp_CAN-Adapter_0123-if00"
                                          << int(UART_CHOSEN_BY_SEARCH);
-      QTest::newRow(row("a long path with spaces")) << int(code.code) << longPath << "" << int(UART_CHOSEN_BY_VARIABLE);
-      QTest::newRow(row("a path of 4 KB")) << int(code.code) << pathOf4K << "" << int(UART_CHOSEN_BY_VARIABLE);
+      QTest::newRow(row("a long path with spaces").constData()) << int(code.code) << longPath << "" << int(UART_CHOSEN_BY_VARIABLE);
+      QTest::newRow(row("a path of 4 KB").constData()) << int(code.code) << pathOf4K << "" << int(UART_CHOSEN_BY_VARIABLE);
     }
   }
   void devicePathStandsOnALineOfItsOwn() {
