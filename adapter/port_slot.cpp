@@ -1,6 +1,6 @@
 #include "adapter/port_slot.h"
 
-#include "adapter/serial_device.h"
+#include "adapter/com_port.h"
 #include "adapter/slcan_opening.h"
 #include "adapter/uart.h"
 
@@ -58,7 +58,7 @@ std::uint16_t PortSlot::Connect(const PortDevice& device, const LineSettings& se
                                 std::unique_ptr<SerialPort>& port, Attempt& attempt, std::uint16_t& refused) {
   try {
     std::unique_ptr<SerialDevice> opened;
-    const std::uint16_t code = OpenSerialDevice(device.path, settings, opened, refused);
+    const std::uint16_t code = OpenPortDevice(device, settings, opened, refused);
     if (code == UART_ERR_UNSUPPORTED) attempt.refusedBy = UART_REFUSED_BY_DEVICE;
     if (code != UART_OK) return code;
     SlcanOpening opening;

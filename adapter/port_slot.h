@@ -41,7 +41,7 @@ class PortSlot {
   // UART_ERR_BUSY unless the slot is closed; UART_ERR_UNSUPPORTED for
   // settings no device can take; UART_ERR_DIALECT for a dialect setting that
   // names none; UART_ERR_NO_DEVICE for an empty device path (none found for
-  // the port); otherwise OpenSerialDevice's code, then for slcan the
+  // the port); otherwise OpenPortDevice's code, then for slcan the
   // adapter's opening's (UART_ERR_ADAPTER), or UART_ERR_IO when memory or a
   // thread was not to be had. Never throws; a failed open leaves the slot
   // closed. Kept as the last open's attempt.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "adapter/com_port.h"
 #include "adapter/dialect.h"
 #include "adapter/port_slot.h"
 #include "adapter/serial_device.h"
@@ -90,7 +91,7 @@ uint16_t UART_CALL UartOpen(int8_t port, int32_t baud, uint8_t dataBits, uint8_t
   adapter::PortSlot* slot = SlotOf(port);
   if (slot == nullptr) return UART_ERR_PORT_RANGE;
   return Guarded<uint16_t>(UART_ERR_IO, [&] {
-    return slot->Open(adapter::ResolvePortDevice(port, adapter::SearchAge::Now), {baud, dataBits, parity, stopBits},
+    return slot->Open(adapter::DeviceOfPort(port, adapter::SearchAge::Now), {baud, dataBits, parity, stopBits},
                       adapter::DialectSettingOf(port));
   });
 }
@@ -173,7 +174,7 @@ uint16_t UART_CALL UartDescribePort(int8_t port, uint8_t which, UartPortFacts* f
   return Guarded<uint16_t>(UART_ERR_IO, [&]() -> uint16_t {
     const adapter::PortSlot::Attempt attempt =
         which == UART_DESCRIBE_NOW
-            ? adapter::PortSlot::Attempt{adapter::ResolvePortDevice(port, adapter::SearchAge::RecentWillDo)}
+            ? adapter::PortSlot::Attempt{adapter::DeviceOfPort(port, adapter::SearchAge::RecentWillDo)}
             : slot->LastAttempt();
     const std::string_view shown = ShownName(attempt.device.path);
     CopyCut(shown, path, pathSize);

@@ -1,6 +1,10 @@
 /* The serial adapter library: lines of text over COM ports 1 to 9.
  *
- * COMn is resolved at every open: on Windows it is \\.\COMn; elsewhere the
+ * COMn is resolved at every open. On every system UART_COM<n>=simulated (or
+ * simulated: with options) makes it the library's simulated adapter, a
+ * device in memory that echoes and generates frames
+ * (adapter/simulated_adapter.h; options naming none answer
+ * UART_ERR_NO_DEVICE). Otherwise on Windows it is \\.\COMn; elsewhere the
  * device UART_COM<n> names when that variable is set and not empty (no
  * fallback), else the n-th serial device present, in the order of
  * FindSerialDevices (adapter/posix/sysfs_devices.h): USB serial adapters

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "simulator/console_link.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 
 // Writes standard data frames with 8 bytes whose data carries the sequence
 // number (FrameGenerator, mix "t"), or the shortest frames (no data, the
@@ -53,7 +53,7 @@ class LineWriter {
   bool WriteLines(std::uint32_t count, Frames frames = Frames::kEightBytes);
 
   simulator::ConsoleLink link_;
-  simulator::FrameGenerator frames_{"t"};
+  FrameGenerator frames_{"t"};
   std::atomic<std::uint32_t> written_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};

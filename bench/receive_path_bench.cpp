@@ -56,7 +56,7 @@
 #include "bench/startup_time.h"
 #include "bench/timer_lateness.h"
 #include "platform/gui/application.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "simulator/pseudo_terminal.h"
 
 namespace {
@@ -435,7 +435,7 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
       sequence = ShortFrameSequence(message, expected);
       expected = sequence + 1;
     } else {
-      const std::optional<simulator::SequenceMark> mark = simulator::SequenceOf(message);
+      const std::optional<SequenceMark> mark = SequenceOf(message);
       if (!mark) return;
       sequence = mark->value;
     }
@@ -446,7 +446,7 @@ bool ReceivePathBench::Measure(OfferedRun& run) {
   Drain(run, first, droppedBefore);
   watcher_.SetSink({});
   Print(run);
-  // Only what holds on any machine decides the exit status (bench/README.md).
+  // Only what holds on any machine decides the exit status (docs/benchmarks.md).
   const bool inOrderOnce = run.tally.OutOfOrder() == 0 && run.tally.Duplicates() == 0;
   return run.tally.Rows() > 0 && run.accounted && inOrderOnce && !writer_.Failed();
 }

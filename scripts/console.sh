@@ -8,7 +8,9 @@
 #   --stop-after  stops the console after that many seconds (otherwise it runs until
 #                 its window is closed or Ctrl+C)
 #   --screenshot  once the window is up, clicks Open COM and saves a picture of the
-#                 screen when the first frames are listed (on X; Xvfb where there is none)
+#                 window when the first frames are listed (on X; Xvfb where there is none);
+#                 docs/screenshot.png is made so, and tests/app/tst_screenshot_layout checks it
+#                 still shows the window's layout
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
@@ -40,6 +42,16 @@ if [ -z "$inside_xvfb" ]; then
   fi
 fi
 
+# The console's environment where the session gives none: a runtime folder of its own (Qt wants
+# XDG_RUNTIME_DIR) and a UTF-8 locale (Qt switches to one, and says so, where the locale is not).
+runtime=
+console_env=()
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d)  # mode 0700, as Qt requires
+  console_env+=(XDG_RUNTIME_DIR="$runtime")
+fi
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || console_env+=(LC_ALL=C.UTF-8)
+
 first_line=$(mktemp)
 "$bin/simulator/can-adapter-simulator" --echo --generate --rate 2 --mix tTeE > "$first_line" &
 simulator=$!
@@ -50,6 +62,7 @@ stop_all() {
   kill "$simulator" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -f "$first_line"
+  [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap stop_all EXIT
 slave=
@@ -61,7 +74,7 @@ done
 [ -n "$slave" ] || { echo "console: the simulated adapter did not start" >&2; exit 1; }
 echo "console: simulated adapter on $slave, reachable as COM1: press Open COM to see the simulated adapter's frames"
 
-UART_COM1="$slave" "$bin/app/can-adapter-console" &
+env "${console_env[@]}" UART_COM1="$slave" "$bin/app/can-adapter-console" &
 console=$!
 
 # On an X display, report when the window is there (xwininfo cannot see native Wayland windows).
@@ -79,7 +92,7 @@ if [ -n "$screenshot" ]; then
   sleep 1  # let the first paint finish
   xdotool mousemove --window "$window" 379 52 click 1  # Open COM, at its place in the window
   sleep 2  # four frames at two a second
-  import -window root "$screenshot"
+  import -window "$window" "$screenshot"  # the window alone, as docs/screenshot.png shows it
   echo "console: opened COM1 and saved a screenshot in $screenshot"
 fi
 

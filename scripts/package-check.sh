@@ -177,6 +177,7 @@ gzip -t "$doc/changelog.gz" || fail "$doc/changelog.gz is not gzip"
 [ "$(od -An -tu1 -j4 -N4 "$doc/changelog.gz" | tr -s ' ')" = " 0 0 0 0" ] || fail "$doc/changelog.gz holds a time stamp (not gzip -n)"
 zcat "$doc/changelog.gz" | head -n 1 | grep -q "^$package ($version) " || fail "$doc/changelog.gz does not begin with version $version"
 zcat "$doc/README.md.gz" | grep -qx '## Serial ports' || fail "$doc/README.md.gz, which the manual page points to, has no Serial ports section"
+zcat "$doc/docs/serial-library.md.gz" | grep -qx '# The serial library' || fail "$doc/docs/serial-library.md.gz, which the manual page points to, is missing"
 for program in can-adapter-console can-adapter-simulator; do
   page=/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page $page"

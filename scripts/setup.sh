@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs for what is about to run. Safe to run again:
 # when all packages are present it changes nothing and needs no root.
-# Usage: scripts/setup.sh [PURPOSE...]          (default: test)
+# Usage: scripts/setup.sh [--list] [PURPOSE...]          (default: test)
+#   --list      prints the packages the purposes need, one a line, and installs nothing
 #   console     build the console and the simulated adapter and show the window (scripts/console.sh);
 #               with Xvfb where there is no display
 #   package     build the Debian package (cpack -G DEB in a build without tests)
-#   screenshot  pictures of the screen and mouse clicks under X (console.sh --screenshot, screenshot.sh)
+#   screenshot  pictures of the window and mouse clicks under X (console.sh --screenshot)
 #   test        everything: the test suite (scripts/test.sh, .ci/run), the Windows build, the package
 # Installing runs apt-get as root, through sudo when not root.
 set -euo pipefail
@@ -45,6 +46,8 @@ test_packages+=(qt6-base-private-dev)
 # has them in libqt6opengl6-dev, which qt6-tools-dev does not pull; Debian 13 has them in qt6-base-dev.
 test_where_available=(libqt6opengl6-dev)
 
+list=
+if [ "${1:-}" = --list ]; then list=1; shift; fi
 packages=()
 where_available=()
 [ $# -gt 0 ] || set -- test
@@ -56,9 +59,13 @@ for purpose in "$@"; do
     package) packages+=("${console_packages[@]}" "${package_packages[@]}") ;;
     screenshot) packages+=("${screenshot_packages[@]}") ;;
     test) packages+=("${test_packages[@]}"); where_available+=("${test_where_available[@]}") ;;
-    *) echo "usage: scripts/setup.sh [console|package|screenshot|test]..." >&2; exit 2 ;;
+    *) echo "usage: scripts/setup.sh [--list] [console|package|screenshot|test]..." >&2; exit 2 ;;
   esac
 done
+if [ -n "$list" ]; then
+  printf '%s\n' "${packages[@]}" "${where_available[@]}" | awk '!seen[$0]++'
+  exit 0
+fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # Whether the release has the package itself (not only a package that provides its name, as Debian

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 
 namespace simulator {
 

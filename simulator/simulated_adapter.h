@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "simulator/console_link.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "simulator/options.h"
 #include "simulator/peer_watch.h"
 #include "simulator/pseudo_terminal.h"

@@ -5,13 +5,15 @@ The package is the build's install tree (installed here into a fresh directory,
 as CPack does for the zip and the installer) or a zip given by --zip. Each .exe
 and .dll must belong to a component of COMPONENTS, each of whose notice files
 must be in the package and hold the text that shows it is the right one;
-THIRD-PARTY-NOTICES.txt must name every DLL and Qt's exact source version, and
-the texts must have Windows line ends.
+THIRD-PARTY-NOTICES.txt must name every DLL, Qt's exact source version and the
+console's source zip, which must hold the scripts that build the package; the
+texts must have Windows line ends.
 
 Usage: check_notices.py (--build DIR | --zip FILE) --qt-version V [--licence-page FILE]
 """
 import argparse
 import fnmatch
+import io
 import os
 import subprocess
 import sys
@@ -37,6 +39,9 @@ COMPONENTS = [
     ("libgcc_s_seh-1.dll", GCC_RUNTIME),
     ("libwinpthread-1.dll", WINPTHREADS),
 ]
+# The console's own source, with what builds the package and its Qt.
+SOURCE_ZIP = "source/can-adapter-console-*-source.zip"
+SOURCE_SCRIPTS = ["scripts/build.sh", "scripts/qt-windows.sh", "packaging/windows/CMakeLists.txt", "adapter/uart.h"]
 WINDOWS_TEXTS = ["README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
 
 
@@ -78,6 +83,7 @@ def problems_of(files, qt_version):
     for text in ("Qt " + qt_version, "qt6-base=" + qt_version, "scripts/qt-windows.sh", "-DFEATURE_"):
         if text not in notices:
             problems.append("THIRD-PARTY-NOTICES.txt does not say \"" + text + "\"")
+    problems += source_problems(files, notices)
     for name in WINDOWS_TEXTS:
         content = files.get(name)
         if content is None:
@@ -85,6 +91,18 @@ def problems_of(files, qt_version):
         elif content.count(b"\n") != content.count(b"\r\n"):
             problems.append(name + " has line ends other than CRLF")
     return problems
+
+
+def source_problems(files, notices):
+    """The console's source zip is in the package, named by the notices, with the scripts that build it all."""
+    zips = [p for p in files if fnmatch.fnmatchcase(p, SOURCE_ZIP)]
+    if len(zips) != 1:
+        return ["the package holds %d source zips (%s), not one" % (len(zips), SOURCE_ZIP)]
+    if "source\\" + os.path.basename(zips[0]) not in notices:
+        return ["THIRD-PARTY-NOTICES.txt does not name source\\" + os.path.basename(zips[0])]
+    with zipfile.ZipFile(io.BytesIO(files[zips[0]])) as archive:
+        names = {n.split("/", 1)[-1] for n in archive.namelist()}
+    return [zips[0] + " does not hold " + script for script in SOURCE_SCRIPTS if script not in names]
 
 
 def licence_page_problems(page):

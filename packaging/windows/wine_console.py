@@ -104,9 +104,10 @@ class WinePrefix:
     def kill(self):
         subprocess.run([self.wineserver, "-k"], env=self.env, stderr=subprocess.DEVNULL)
 
-    def start(self, exe, *arguments):
-        return subprocess.Popen([self.wine, exe, *arguments], env=self.env, cwd=os.path.dirname(exe),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start(self, exe, *arguments, variables=None):
+        """Starts `exe` in its folder, with the environment `variables` added."""
+        return subprocess.Popen([self.wine, exe, *arguments], env=dict(self.env, **(variables or {})),
+                                cwd=os.path.dirname(exe), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def unix_path(self, windows_path):
         """The file of a C:\\ path in this prefix."""
@@ -160,6 +161,20 @@ def operate_until_exit(console, master, say):
     os.write(master, b"t1232AABB\rT0008\re0000012321122\r")
     wait_for(lambda: list_pixels(origin) != empty_list, 10, "received row on screen")
     say("rows received")
+    if console.poll() is not None:
+        fail("the console ended before Exit")
+    click(origin, EXIT)
+
+
+def operate_simulated_until_exit(console, say):
+    """Open COM on the library's simulated adapter: its generated frames must change the list on
+    screen; then a click on Exit, returning at once after it."""
+    origin = wait_for(lambda: window_origin("Form1"), 60, "window \"Form1\"")
+    time.sleep(1)
+    empty_list = list_pixels(origin)
+    click(origin, OPEN_COM)
+    wait_for(lambda: list_pixels(origin) != empty_list, 10, "generated frame on screen")
+    say("Open COM on the simulated adapter: its frames are listed")
     if console.poll() is not None:
         fail("the console ended before Exit")
     click(origin, EXIT)

@@ -18,7 +18,7 @@
 
 #include "adapter/uart.h"
 #include "can/can_line.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "tests/adapter/pty_peer.h"
 #include "tests/adapter/simulator_process.h"
 
@@ -36,7 +36,7 @@ constexpr int kPort = 7;
 testing::AssertionResult IsGenerated(const std::string& line, std::uint32_t sequence) {
   const DecodeResult decoded = DecodeCanLine(line);
   if (decoded.outcome != DecodeOutcome::Message) return testing::AssertionFailure() << "no message: " << line;
-  const auto mark = simulator::SequenceOf(decoded.message);
+  const auto mark = SequenceOf(decoded.message);
   if (!mark || !mark->Matches(sequence))
     return testing::AssertionFailure() << "line " << sequence << " is " << line;
   return testing::AssertionSuccess();
@@ -277,8 +277,8 @@ TEST_F(SimulatorProgram, RefusesAReplayThatIsNoReadableFile) {
   }
 }
 
-// The options and their placeholders, as the README's synopsis and --help write them: the same.
-TEST_F(SimulatorProgram, HelpAndTheReadmeNameTheSameOptions) {
+// The options and their placeholders, as the simulator's notes (docs/simulator.md) and --help write them: the same.
+TEST_F(SimulatorProgram, HelpAndItsNotesNameTheSameOptions) {
   // Each --option, with its placeholder (capitals) where one follows.
   const auto options = [](const std::string& synopsis) {
     const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
@@ -303,9 +303,9 @@ TEST_F(SimulatorProgram, HelpAndTheReadmeNameTheSameOptions) {
        line = help.NextLine()) {
     usage += line + "\n";
   }
-  std::ifstream readme(PROJECT_SOURCE_DIR "/README.md");
+  std::ifstream notes(PROJECT_SOURCE_DIR "/docs/simulator.md");
   std::stringstream text;
-  text << readme.rdbuf();
+  text << notes.rdbuf();
   const std::string all = text.str();
   const std::size_t start = all.find("build/release/simulator/can-adapter-simulator [");
   ASSERT_NE(start, std::string::npos);

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "simulator/slcan_frame.h"
 #include "tests/adapter/simulator_process.h"
 
@@ -97,7 +97,7 @@ class SlcanHost {
 testing::AssertionResult IsGenerated(const std::string& reply, std::uint32_t sequence) {
   if (reply.empty() || reply.back() != '\r') return testing::AssertionFailure() << "no line: " << reply;
   const auto frame = simulator::ParseSlcanFrame(std::string_view(reply).substr(0, reply.size() - 1));
-  const auto mark = frame ? simulator::SequenceOf(*frame) : std::nullopt;
+  const auto mark = frame ? SequenceOf(*frame) : std::nullopt;
   if (!mark || !mark->Matches(sequence)) return testing::AssertionFailure() << "frame " << sequence << " is " << reply;
   return testing::AssertionSuccess();
 }

@@ -11,7 +11,7 @@
 
 #include "adapter/uart.h"
 #include "can/can_line.h"
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 #include "tests/adapter/open_descriptors.h"
 #include "tests/adapter/pty_peer.h"
 
@@ -35,7 +35,7 @@ TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
   std::atomic<int> failedWrites{0};
 
   std::thread writer([&] {
-    simulator::FrameGenerator generator("tTeE");
+    FrameGenerator generator("tTeE");
     for (std::uint32_t i = 0; i < kLines; ++i) {
       {
         std::unique_lock lock(mutex);
@@ -56,7 +56,7 @@ TEST(UartThreads, WriterAndReaderAtFullRateDeliverEverySequenceOnceAndInOrder) {
       ASSERT_EQ(UartRead(kPort, buffer, 10, 0, &length), UART_OK);
       const DecodeResult decoded = DecodeCanLine(buffer);
       ASSERT_EQ(decoded.outcome, DecodeOutcome::Message) << buffer;
-      const auto mark = simulator::SequenceOf(decoded.message);
+      const auto mark = SequenceOf(decoded.message);
       ASSERT_TRUE(mark && mark->Matches(inOrder)) << "expected sequence " << inOrder << ", got " << buffer;
       ++inOrder;
       std::lock_guard lock(mutex);

@@ -106,7 +106,7 @@ class Pty:
 
 
 def expected_code(driver, baud, data, parity, stop):
-    """What the library answers on the real driver, as measured (README's table)."""
+    """What the library answers on the real driver, as measured (docs/real-drivers.md's table)."""
     if stop == 1 and data != 5 or stop == 2 and data == 5:
         return 5  # refused by the library before the device is touched
     if driver == "ftdi_sio" and data in (5, 6):

@@ -1,7 +1,8 @@
 // The window on Windows with the real uart.dll, COM1 on a pseudo-terminal held
 // by wine-com-peer: Open COM opens the port, Send writes the composed line,
 // lines the adapter sends appear as rows, Close COM closes the port; the port
-// box and a failed open tell what Windows has.
+// box and a failed open tell what Windows has; the library's simulated adapter
+// as COM1 lists its frames.
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -52,6 +53,32 @@ class TestConsoleWine : public QObject {
     Click(Form1->Button_CloseCOM);
     QCOMPARE(COMOpen.load(), 0);
     QVERIFY(!Form1->Button_Send->isEnabled());
+  }
+
+  // The library's simulated adapter as COM1, as a Windows user without an adapter tries the console:
+  // its numbered frames (t, T, e, E in turn from 0) and the echo of Send appear as rows.
+  void simulatedAdapterListsGeneratedAndEchoedFrames() {
+    SetEnvironmentLocked("UART_COM1", "simulated:echo,generate,rate=20");
+    Click(Form1->Button_OpenCOM);
+    SetEnvironmentLocked("UART_COM1", "");
+    QVERIFY(dialogs.shown.empty());
+    QAbstractItemModel* rows = Form1->ListView1->model();
+    QTRY_VERIFY(rows->rowCount() >= 2);
+    QCOMPARE(rows->index(0, 2).data().toString(), QString("0"));
+    QCOMPARE(rows->index(0, 3).data().toString(), QString("N"));
+    QCOMPARE(rows->index(1, 2).data().toString(), QString("1"));
+    QCOMPARE(rows->index(1, 3).data().toString(), QString("Y"));
+
+    Click(Form1->Button_Send);  // t7FF0, echoed among the generated frames
+    const auto echoed = [rows] {
+      for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 2).data().toString() == "7FF") return true;
+      }
+      return false;
+    };
+    QTRY_VERIFY(echoed());
+    Click(Form1->Button_CloseCOM);
+    QCOMPARE(COMOpen.load(), 0);
   }
 
   // What Windows says of COM8 (named, but no serial line), in Windows' terms.

@@ -1,8 +1,7 @@
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 
 #include <stdexcept>
 
-namespace simulator {
 namespace {
 
 constexpr std::uint32_t kStandardIdMask = 0x7FF;
@@ -58,5 +57,3 @@ std::optional<SequenceMark> SequenceOf(const CanMessage& message) {
   if (GetBigEndian(&message.Data[4]) != ~sequence) return std::nullopt;
   return SequenceMark{sequence, kWholeSequence};
 }
-
-}  // namespace simulator

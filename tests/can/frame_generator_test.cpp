@@ -1,4 +1,4 @@
-#include "simulator/frame_generator.h"
+#include "can/frame_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,6 @@
 #include "can/can_line.h"
 
 namespace {
-
-using simulator::FrameGenerator;
-using simulator::SequenceOf;
 
 CanMessage Decoded(const CanMessage& m) {
   const DecodeResult result = DecodeCanLine(EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
@@ -53,7 +50,7 @@ TEST(FrameGenerator, SequenceOfRejectsFramesItCannotHaveMade) {
 
 TEST(FrameGenerator, RefusesAMixOtherThanTheFourLetters) {
   for (const char* mix : {"", "x", "tTeEr", "t "}) {
-    EXPECT_FALSE(simulator::IsValidMix(mix)) << mix;
+    EXPECT_FALSE(IsValidMix(mix)) << mix;
     EXPECT_THROW(FrameGenerator{mix}, std::invalid_argument) << mix;
   }
 }

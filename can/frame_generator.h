@@ -7,8 +7,6 @@
 
 #include "can/can_message.h"
 
-namespace simulator {
-
 // Whether `mix` is a non-empty string of the letters t, T, e and E.
 bool IsValidMix(std::string_view mix);
 
@@ -44,5 +42,3 @@ struct SequenceMark {
 // cannot be one (a data frame whose DLC is not 8 or whose bytes 4..7 are not
 // the complement, a remote frame whose identifier is out of range).
 std::optional<SequenceMark> SequenceOf(const CanMessage& message);
-
-}  // namespace simulator
