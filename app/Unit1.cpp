@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QTableWidget>
 #include <array>
 #include <initializer_list>
 
@@ -39,7 +38,8 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 
 }  // namespace
 
-TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
+TForm1::TForm1(TApplication* Owner)
+    : TForm(Owner, "TFORM1", {{"TReceivedListView", [](QWidget* parent) { return new TReceivedListView(parent); }}}) {
   FindControls();
   BindEvents();
   ShowPortMapping();
@@ -93,9 +93,7 @@ void TForm1::FindControls() {
   FindControl(SendEdit, "SendEdit");
   FindControl(CANCheckBox, "CANCheckBox");
   FindControl(GroupBox3, "GroupBox3");
-  QTableWidget* describedList = nullptr;
-  FindControl(describedList, "ListView1");
-  ListView1 = TReceivedListView::Replace(describedList);
+  FindControl(ListView1, "ListView1");
   FindControl(Button_Clear, "Button_Clear");
 }
 
