@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QToolTip>
-#include <QTableWidget>
 #include <array>
 #include <initializer_list>
 
@@ -44,7 +43,8 @@ Value SelectedValue(const QComboBox* box, const std::array<Value, Count>& values
 
 }  // namespace
 
-TForm1::TForm1(TApplication* Owner) : TForm(Owner, "TFORM1") {
+TForm1::TForm1(TApplication* Owner)
+    : TForm(Owner, "TFORM1", {{"TReceivedListView", [](QWidget* parent) { return new TReceivedListView(parent); }}}) {
   FindControls();
   BindEvents();
   ShowPortMapping();
@@ -98,9 +98,7 @@ void TForm1::FindControls() {
   FindControl(SendEdit, "SendEdit");
   FindControl(CANCheckBox, "CANCheckBox");
   FindControl(GroupBox3, "GroupBox3");
-  QTableWidget* describedList = nullptr;
-  FindControl(describedList, "ListView1");
-  ListView1 = TReceivedListView::Replace(describedList);
+  FindControl(ListView1, "ListView1");
   FindControl(Button_Clear, "Button_Clear");
 }
 

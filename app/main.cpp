@@ -1,8 +1,10 @@
 // The console's entry point.
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/Unit1.h"
+#include "app/port_meaning.h"
 #include "platform/gui/application.h"
 #include "platform/gui/display_check.h"
 
@@ -29,6 +31,10 @@ int main() {
     std::fprintf(stderr, "can-adapter-console: %s\n", missing.c_str());
     return 1;
   }
+  // The device search the port box's description needs at the window's
+  // creation, made on another thread while Qt starts: later queries share it
+  // until a device comes or goes (on Linux).
+  const std::jthread searchAhead([] { PortsNow(); });
   TApplication application;  // destroyed after WinMain returns: the exit processing
   return WinMain(nullptr, nullptr, nullptr, 0);
 }

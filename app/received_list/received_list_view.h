@@ -1,13 +1,13 @@
 #pragma once
 
 // The received list's view: an AppendingTableView over TReceivedListModel,
-// built in place of the table the window description holds (same name,
-// place, size, view settings and column widths; the columns' headers and
-// alignments are received_columns.h's).
+// the window description's ListView1 (a class of the window's own there, made
+// by the form reader with the properties, header attributes and column widths
+// the description gives; the columns' headers and alignments are
+// received_columns.h's).
 
 #include "platform/gui/list/appending_table_view.h"
 
-class QTableWidget;
 class TReceivedListModel;
 
 class TReceivedListView : public AppendingTableView {
@@ -18,16 +18,13 @@ class TReceivedListView : public AppendingTableView {
   Q_PROPERTY(int RowComplete READ RowComplete WRITE SetRowComplete)
 
  public:
-  // Takes the place of `described` (which is deleted) in its parent.
-  static TReceivedListView* Replace(QTableWidget* described);
+  explicit TReceivedListView(QWidget* parent);
 
   TReceivedListModel* Rows() const { return rows_; }
   int RowComplete() const { return rowComplete_; }
   void SetRowComplete(int value) { rowComplete_ = value; }
 
  private:
-  explicit TReceivedListView(QWidget* parent);
-
-  TReceivedListModel* rows_ = nullptr;
+  TReceivedListModel* rows_;
   int rowComplete_ = 0;
 };

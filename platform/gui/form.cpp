@@ -17,9 +17,10 @@
 
 namespace {
 
-QWidget* LoadDescription(const QString& resourceName, QWidget* parent, const TopWidgetRead& topRead) {
+QWidget* LoadDescription(const QString& resourceName, QWidget* parent, const FormClasses& classes,
+                         const TopWidgetRead& topRead) {
   try {
-    return ReadForm(ReadFormDescription(resourceName), parent, topRead);
+    return ReadForm(ReadFormDescription(resourceName), parent, classes, topRead);
   } catch (const FormReadError& error) {
     throw Exception("The window description \"" + resourceName.toStdString() + "\" cannot be read: " + error.what());
   }
@@ -39,9 +40,9 @@ qreal DevicePixelRatioAt(QPoint position) {
 
 }  // namespace
 
-TForm::TForm(TApplication* Owner, const QString& resourceName)
+TForm::TForm(TApplication* Owner, const QString& resourceName, const FormClasses& classes)
     : resourceName_(resourceName),
-      client_(LoadDescription(resourceName, this, [this](QWidget* top) { AdoptFont(top); })) {
+      client_(LoadDescription(resourceName, this, classes, [this](QWidget* top) { AdoptFont(top); })) {
   AdoptWindowSettings();
   PrepareControls();
   auto* layout = new QVBoxLayout(this);

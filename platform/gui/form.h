@@ -22,16 +22,19 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/gui/description/form_reader.h"
+
 class TApplication;
 
 class TForm : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window from the description stored under `resourceName`; the
+  // Builds the window from the description stored under `resourceName`, the
+  // controls of the window's own classes by their factories in `classes`; the
   // window is then owned by `Owner` (may be null). Throws Exception when the
   // description is missing or unreadable.
-  TForm(TApplication* Owner, const QString& resourceName);
+  TForm(TApplication* Owner, const QString& resourceName, const FormClasses& classes = {});
 
   // Fires the window's creation event; called once construction is complete.
   void DoCreate();

@@ -11,7 +11,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QMetaProperty>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QUiLoader>
 #include <memory>
@@ -65,6 +65,10 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ui>
 )";
 
+// The console window's own classes as Designer's loader makes them: as the
+// class each extends.
+const FormClasses kWindowClasses{{"TReceivedListView", [](QWidget* parent) { return new QTableView(parent); }}};
+
 std::unique_ptr<QWidget> LoadWithDesigner(QByteArray description) {
   QBuffer device(&description);
   device.open(QIODevice::ReadOnly);
@@ -96,17 +100,11 @@ QStringList PropertyDifferences(const QObject* ours, const QObject* oracle) {
   return differences;
 }
 
-// The parts of a widget that are not properties: items, header items, buddy.
+// The parts of a widget that are not properties: items, header settings, buddy.
 QStringList Contents(const QWidget* widget) {
   QStringList contents;
   if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
     for (int i = 0; i < box->count(); ++i) contents << "item " + box->itemText(i);
-  }
-  if (const auto* table = qobject_cast<const QTableWidget*>(widget)) {
-    for (int i = 0; i < table->columnCount(); ++i) {
-      const QTableWidgetItem* item = table->horizontalHeaderItem(i);
-      contents << QString("column %1 %2").arg(item ? item->text() : "-").arg(item ? item->textAlignment() : -1);
-    }
   }
   if (const auto* view = qobject_cast<const QTableView*>(widget)) {
     for (const QHeaderView* header : {view->horizontalHeader(), view->verticalHeader()}) {
@@ -175,7 +173,7 @@ class TestFormReader : public QObject {
     const std::unique_ptr<QWidget> oracle = LoadWithDesigner(description);
     QVERIFY(oracle);
     QStringList handedOver;
-    const std::unique_ptr<QWidget> ours(ReadForm(description, nullptr, [&](QWidget* top) {
+    const std::unique_ptr<QWidget> ours(ReadForm(description, nullptr, kWindowClasses, [&](QWidget* top) {
       handedOver << QString("%1, %2 children").arg(top->windowTitle()).arg(top->findChildren<QWidget*>().size());
     }));
     QCOMPARE(handedOver, QStringList{oracle->windowTitle() + ", 0 children"});
@@ -214,7 +212,7 @@ class TestFormReader : public QObject {
         << Changed("<attribute name=\"verticalHeaderVisible\">",
                    "<column><property name=\"text\"><string>No.</string></property></column>"
                    "<attribute name=\"verticalHeaderVisible\">")
-        << "unsupported element <column> in QTableWidget \"ListView1\"";
+        << "unsupported element <column> in QTableView \"ListView1\"";
     QTest::newRow("item on a button")
         << Changed("<property name=\"text\"><string>Exit</string></property>",
                    "<item><property name=\"text\"><string>x</string></property></item>")
@@ -237,7 +235,7 @@ class TestFormReader : public QObject {
     QWidget parent;
     QString thrown;
     try {
-      ReadForm(description, &parent);
+      ReadForm(description, &parent, kWindowClasses);
     } catch (const FormReadError& error) {
       thrown = QString::fromUtf8(error.what());
     }

@@ -821,7 +821,7 @@ class TestMainWindow : public QObject {
         << without("Button_Clear")
         << "The window description \"TFORM1\" has no QPushButton named \"Button_Clear\"";
     const QByteArray otherKind =
-        ReadFormDescriptionResource("TFORM1").replace("class=\"QTableWidget\"", "class=\"QListWidget\"");
+        ReadFormDescriptionResource("TFORM1").replace("class=\"TReceivedListView\"", "class=\"QListWidget\"");
     const auto otherKindLine = otherKind.left(otherKind.indexOf("class=\"QListWidget\"")).count('\n') + 1;
     QTest::newRow("list of another kind")
         << otherKind

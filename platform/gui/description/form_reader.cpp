@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
-#include <QTableWidget>
 #include <QXmlStreamReader>
 #include <functional>
 #include <memory>
@@ -18,20 +17,17 @@
 
 namespace {
 
-using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
-
 template <class Widget>
-WidgetFactory Make() {
+FormWidgetFactory Make() {
   return [](QWidget* parent) { return new Widget(parent); };
 }
 
-const QMap<QString, WidgetFactory>& WidgetClasses() {
-  static const QMap<QString, WidgetFactory> classes{
+const FormClasses& WidgetClasses() {
+  static const FormClasses classes{
       {"QWidget", Make<QWidget>()},         {"QPushButton", Make<QPushButton>()},
       {"QGroupBox", Make<QGroupBox>()},     {"QLabel", Make<QLabel>()},
       {"QComboBox", Make<QComboBox>()},     {"QLineEdit", Make<QLineEdit>()},
-      {"QCheckBox", Make<QCheckBox>()},     {"QTableWidget", Make<QTableWidget>()},
-      {"QTableView", Make<QTableView>()},
+      {"QCheckBox", Make<QCheckBox>()},     {"QTableView", Make<QTableView>()},
   };
   return classes;
 }
@@ -42,7 +38,7 @@ const QSet<QString>& StandardProperties() {
       "geometry", "windowTitle", "font", "text", "title", "enabled", "checked", "editable", "insertPolicy",
       "maxLength", "focusPolicy", "accessibleName", "accessibleDescription", "frameShape", "lineWidth",
       "editTriggers", "tabKeyNavigation", "selectionMode", "selectionBehavior", "verticalScrollMode",
-      "showGrid", "sortingEnabled", "wordWrap", "cornerButtonEnabled", "columnCount",
+      "showGrid", "sortingEnabled", "wordWrap", "cornerButtonEnabled",
   };
   return names;
 }
@@ -62,7 +58,8 @@ QString Described(const QWidget* widget) {
 
 class FormBuilder {
  public:
-  FormBuilder(const QByteArray& description, const TopWidgetRead& topRead) : xml_(description), topRead_(topRead) {}
+  FormBuilder(const QByteArray& description, const FormClasses& classes, const TopWidgetRead& topRead)
+      : xml_(description), classes_(classes), topRead_(topRead) {}
 
   QWidget* Build(QWidget* parent) {
     try {
@@ -93,6 +90,8 @@ class FormBuilder {
         top_.reset(ReadWidget(parent, true));
       } else if (element == QLatin1String("tabstops")) {
         ReadTabStops();
+      } else if (element == QLatin1String("customwidgets")) {
+        ReadCustomWidgets();
       } else if (element == QLatin1String("resources") || element == QLatin1String("connections")) {
         if (xml_.readNextStartElement()) Refuse("unsupported <" + xml_.name().toString() + "> in <" + element.toString() + ">");
       } else {
@@ -105,9 +104,9 @@ class FormBuilder {
   // complete, an error deletes what was built.
   QWidget* ReadWidget(QWidget* parent, bool isTop) {
     const QString className = xml_.attributes().value("class").toString();
-    const auto factory = WidgetClasses().constFind(className);
-    if (factory == WidgetClasses().constEnd()) Refuse("unsupported widget class " + className);
-    QWidget* widget = (*factory)(parent);
+    const FormWidgetFactory factory = classes_.value(className, WidgetClasses().value(className));
+    if (!factory) Refuse("unsupported widget class " + className);
+    QWidget* widget = factory(parent);
     std::unique_ptr<QWidget> owner(isTop ? widget : nullptr);
     widget->setObjectName(xml_.attributes().value("name").toString());
     while (xml_.readNextStartElement()) {
@@ -187,6 +186,23 @@ class FormBuilder {
     box->addItem(text);
   }
 
+  // <customwidgets>: what Designer keeps of the caller's classes (the class
+  // each extends, its header). The reader makes them by the caller's factories.
+  void ReadCustomWidgets() {
+    while (xml_.readNextStartElement()) {
+      if (xml_.name() != QLatin1String("customwidget")) {
+        Refuse("unsupported <" + xml_.name().toString() + "> in <customwidgets>");
+      }
+      while (xml_.readNextStartElement()) {
+        const QStringView part = xml_.name();
+        if (part != QLatin1String("class") && part != QLatin1String("extends") && part != QLatin1String("header")) {
+          Refuse("unsupported <" + part.toString() + "> in <customwidget>");
+        }
+        xml_.readElementText();
+      }
+    }
+  }
+
   void ReadTabStops() {
     while (xml_.readNextStartElement()) {
       if (xml_.name() != QLatin1String("tabstop")) Refuse("unsupported <" + xml_.name().toString() + "> in <tabstops>");
@@ -214,6 +230,7 @@ class FormBuilder {
   }
 
   QXmlStreamReader xml_;
+  const FormClasses& classes_;
   const TopWidgetRead& topRead_;
   bool topReadTold_ = false;
   std::unique_ptr<QWidget> top_;
@@ -223,6 +240,7 @@ class FormBuilder {
 
 }  // namespace
 
-QWidget* ReadForm(const QByteArray& description, QWidget* parent, const TopWidgetRead& topRead) {
-  return FormBuilder(description, topRead).Build(parent);
+QWidget* ReadForm(const QByteArray& description, QWidget* parent, const FormClasses& classes,
+                  const TopWidgetRead& topRead) {
+  return FormBuilder(description, classes, topRead).Build(parent);
 }
