@@ -210,7 +210,8 @@ uint16_t UART_CALL UartDescribeDialect(int8_t port, uint8_t which, UartDialectFa
               LengthOf(received.lastAnswer.size()),
               dialect ? dialect->kind : std::uint8_t{UART_DIALECT_INVALID},
               attempt.failedCommand,
-              attempt.failedAnswer};
+              attempt.failedAnswer,
+              dialect && dialect->IsSlcan() ? dialect->slcanRateCode : std::uint8_t{0}};
     return UART_OK;
   });
 }

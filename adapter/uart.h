@@ -164,6 +164,7 @@ typedef struct UartDialectFacts {
   uint8_t dialect;        /* UART_DIALECT_* */
   uint8_t failedCommand;  /* UART_DESCRIBE_LAST_OPEN after UART_ERR_ADAPTER: a UART_SLCAN_* value; otherwise 0 */
   uint8_t failedAnswer;   /* with failedCommand: a UART_ANSWER_* value */
+  uint8_t bitRateDigit;   /* slcan: the digit of the S command that sets bitRate (S6: 500 kbit/s); otherwise 0 */
 } UartDialectFacts;
 
 /* Number of complete received lines held per port: room for a burst of

@@ -220,15 +220,6 @@ QString Subject(const PortMeaning& m, PortPlatform platform) {
   return platform == PortPlatform::Windows ? QString("COM%1").arg(m.port) : QString("the device");
 }
 
-// The digit of slcan's S command for a bit rate.
-int SlcanRateDigit(std::uint32_t bitRate) {
-  constexpr std::uint32_t kRates[] = {10'000, 20'000, 50'000, 100'000, 125'000, 250'000, 500'000, 800'000, 1'000'000};
-  for (int digit = 0; digit < 9; ++digit) {
-    if (kRates[digit] == bitRate) return digit;
-  }
-  return -1;
-}
-
 QString BitRateText(std::uint32_t bitRate) {
   if (bitRate % 1'000'000 == 0) return QString("%1 Mbit/s").arg(bitRate / 1'000'000);
   return QString("%1 kbit/s").arg(bitRate / 1'000);
@@ -240,7 +231,7 @@ QString SlcanCommandText(const DialectMeaning& d) {
     case UART_SLCAN_CLOSE_CHANNEL:
       return "C (close the CAN channel)";
     case UART_SLCAN_BIT_RATE:
-      return QString("S%1 (CAN bit rate %2)").arg(SlcanRateDigit(d.bitRate)).arg(BitRateText(d.bitRate));
+      return QString("S%1 (CAN bit rate %2)").arg(d.bitRateDigit).arg(BitRateText(d.bitRate));
     case UART_SLCAN_TIME_STAMPS:
       return "Z0 (time stamps off)";
     case UART_SLCAN_OPEN_CHANNEL:
@@ -331,6 +322,7 @@ DialectMeaning DialectMeaningOf(std::int8_t port, std::uint8_t which) {
                       static_cast<std::uint16_t>(qMin<qsizetype>(answer.size(), 65535)));
   return {facts.dialect,
           facts.bitRate,
+          facts.bitRateDigit,
           QString::fromLocal8Bit(setting.constData()),
           facts.failedCommand,
           facts.failedAnswer,

@@ -22,6 +22,7 @@ inline constexpr PortPlatform kThisPlatform = PortPlatform::Posix;
 struct DialectMeaning {
   std::uint8_t kind = 0;           // a UART_DIALECT_* value
   std::uint32_t bitRate = 0;       // slcan: the CAN bit rate in bit/s
+  std::uint8_t bitRateDigit = 0;   // slcan: the digit of the S command that sets it
   QString setting;                 // UART_DIALECT<port>'s value
   std::uint8_t failedCommand = 0;  // the last open: the UART_SLCAN_* command that failed it
   std::uint8_t failedAnswer = 0;   // and a UART_ANSWER_* value for how

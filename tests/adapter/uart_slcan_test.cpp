@@ -62,6 +62,7 @@ TEST_F(UartSlcan, OpenReadiesTheChannelAtTheChosenBitRateAndCloseClosesIt) {
   test::SlcanResponder adapter(peer_, test::AcceptEverything);
   ASSERT_EQ(Open(), UART_OK);
   EXPECT_EQ(adapter.Lines(), (Lines{"", "C", "S5", "Z0", "O"}));
+  EXPECT_EQ(LastOpenFacts().bitRateDigit, 5) << "the digit the opening sent";
   ASSERT_EQ(UartClose(kPort), UART_OK);
   EXPECT_EQ(adapter.WaitForLines(6), (Lines{"", "C", "S5", "Z0", "O", "C"}));
   EXPECT_EQ(UartRefusedLines(kPort), 0u);

@@ -44,14 +44,23 @@ inline PortMeaning WithGroup(PortMeaning m, const char* group, bool groupMayOpen
 inline PortMeaning RefusedBy(std::uint8_t refusedBy, const char* device = "/dev/ttyS0") {
   return Tried(1, device, "", 1, UART_CHOSEN_BY_SEARCH, refusedBy);
 }
+// A CAN bit rate as the library tells it: in bit/s and as the digit of slcan's S command.
+struct SlcanRate {
+  std::uint32_t bitRate;
+  std::uint8_t digit;
+};
+constexpr SlcanRate k125k{125'000, 4};
+constexpr SlcanRate k500k{500'000, 6};
+constexpr SlcanRate k1M{1'000'000, 8};
+
 inline PortMeaning SpeakingSlcan(PortMeaning m, std::uint8_t failedCommand, std::uint8_t failedAnswer,
-                                 std::uint32_t bitRate = 500'000) {
-  m.dialect = {.kind = UART_DIALECT_SLCAN, .bitRate = bitRate, .setting = "slcan", .failedCommand = failedCommand,
-               .failedAnswer = failedAnswer, .refusedLines = 0, .lastAnswer = {}};
+                                 SlcanRate rate = k500k) {
+  m.dialect = {.kind = UART_DIALECT_SLCAN, .bitRate = rate.bitRate, .bitRateDigit = rate.digit, .setting = "slcan",
+               .failedCommand = failedCommand, .failedAnswer = failedAnswer, .refusedLines = 0, .lastAnswer = {}};
   return m;
 }
 inline PortMeaning NamingNoDialect(PortMeaning m, const char* setting) {
-  m.dialect = {.kind = UART_DIALECT_INVALID, .bitRate = 0, .setting = setting, .failedCommand = 0,
+  m.dialect = {.kind = UART_DIALECT_INVALID, .bitRate = 0, .bitRateDigit = 0, .setting = setting, .failedCommand = 0,
                .failedAnswer = 0, .refusedLines = 0, .lastAnswer = {}};
   return m;
 }
@@ -255,13 +264,13 @@ inline std::vector<FailedOpenCase> Cases() {
        WindowsPort(1, "Communications Port (COM1), \\Device\\Serial0"), kNotSaid, {"COM1"},
        kWindowsCom1 + "Code 3: Windows denied access to COM1."},
       {"slcan: the bit rate refused", P, UART_ERR_ADAPTER, kCommon,
-       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_BIT_RATE, UART_ANSWER_REFUSED, 1'000'000), kNotSaid, {},
+       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_BIT_RATE, UART_ANSWER_REFUSED, k1M), kNotSaid, {},
        kAcm0 + "Code 12: the adapter refused S8 (CAN bit rate 1 Mbit/s). Start the console with a bit rate it takes "
                "in UART_DIALECT1, for example:\nUART_DIALECT1=slcan:250k can-adapter-console",
        {"UART_DIALECT1=slcan:250k can-adapter-console"}},
       {"Windows: slcan: the bit rate refused", W, UART_ERR_ADAPTER, kCommon,
        SpeakingSlcan(WindowsPort(1, "Communications Port (COM1), \\Device\\Serial0"), UART_SLCAN_BIT_RATE,
-                     UART_ANSWER_REFUSED, 125'000),
+                     UART_ANSWER_REFUSED, k125k),
        kNotSaid, {"COM1"},
        kWindowsCom1 + "Code 12: the adapter refused S4 (CAN bit rate 125 kbit/s). Start the console with a bit rate "
                       "it takes in UART_DIALECT1: set it in a command window and start the console from there, for "
@@ -272,7 +281,7 @@ inline std::vector<FailedOpenCase> Cases() {
        kAcm0 + "Code 12: the adapter refused O (open the CAN channel). Unplug it and plug it in again; if it still "
                "refuses, another program may be using it."},
       {"slcan: no answer", P, UART_ERR_ADAPTER, Settings(57600, 8, 0, 0),
-       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_CLOSE_CHANNEL, UART_ANSWER_NONE, 125'000), kNotSaid, {},
+       SpeakingSlcan(Tried(1, "/dev/ttyACM0"), UART_SLCAN_CLOSE_CHANNEL, UART_ANSWER_NONE, k125k), kNotSaid, {},
        kAcm0 + "Code 12: the adapter did not answer C (close the CAN channel) within 500 ms. Check that it speaks "
                "slcan and is set for 57600 baud (its manual names its rate); if it speaks the console's own lines, "
                "start the console without UART_DIALECT1."},

@@ -177,7 +177,7 @@ void SelectSettings(const TSerialSettings& settings) {
 uart_recorder::PortDescription DescriptionOf(const PortMeaning& tried) {
   const DialectMeaning& d = tried.dialect;
   return {tried.device.toStdString(), tried.systemName.toStdString(), std::uint16_t(tried.found), tried.chosenBy,
-          tried.refusedBy, d.kind, d.bitRate, d.setting.toStdString(), d.failedCommand, d.failedAnswer, d.refusedLines,
+          tried.refusedBy, d.kind, d.bitRate, d.bitRateDigit, d.setting.toStdString(), d.failedCommand, d.failedAnswer, d.refusedLines,
           d.lastAnswer.toStdString(), tried.closingLeftMs};
 }
 

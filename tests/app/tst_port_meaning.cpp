@@ -162,11 +162,11 @@ class TestPortMeaning : public QObject {
                               << QList<PortMeaning>{
                                      failed_open::SpeakingSlcan(Port(1, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH), 0, 0),
                                      failed_open::SpeakingSlcan(Port(2, "/dev/ttyACM1", "", UART_CHOSEN_BY_SEARCH), 0, 0,
-                                                                1'000'000),
+                                                                failed_open::k1M),
                                      failed_open::NamingNoDialect(Port(3, "/dev/ttyUSB0", "", UART_CHOSEN_BY_SEARCH), "x"),
                                      [] {
                                        PortMeaning m = failed_open::SpeakingSlcan(
-                                           Port(4, "/dev/ttyUSB1", "", UART_CHOSEN_BY_SEARCH), 0, 0, 125'000);
+                                           Port(4, "/dev/ttyUSB1", "", UART_CHOSEN_BY_SEARCH), 0, 0, failed_open::k125k);
                                        m.dialect.refusedLines = 3;
                                        m.dialect.lastAnswer = "V1013";
                                        return m;

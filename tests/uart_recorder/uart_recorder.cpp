@@ -197,7 +197,7 @@ uint16_t UartDescribeDialect(int8_t port, uint8_t which, UartDialectFacts* facts
   CopyCut(d.dialectSetting, setting, settingSize);
   CopyCut(d.lastAnswer, answer, answerSize);
   *facts = {d.refusedLines, d.bitRate, static_cast<uint32_t>(d.dialectSetting.size()),
-            static_cast<uint32_t>(d.lastAnswer.size()), d.dialect, d.failedCommand, d.failedAnswer};
+            static_cast<uint32_t>(d.lastAnswer.size()), d.dialect, d.failedCommand, d.failedAnswer, d.bitRateDigit};
   return UART_OK;
 }
 

@@ -42,6 +42,7 @@ struct PortDescription {
   std::uint8_t refusedBy = 0;  // UART_REFUSED_BY_NOBODY
   std::uint8_t dialect = 0;    // UART_DIALECT_CONSOLE
   std::uint32_t bitRate = 0;
+  std::uint8_t bitRateDigit = 0;
   std::string dialectSetting{};
   std::uint8_t failedCommand = 0;  // UART_SLCAN_NONE
   std::uint8_t failedAnswer = 0;   // UART_ANSWER_NONE
