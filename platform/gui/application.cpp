@@ -47,6 +47,7 @@ void TApplication::Initialize() {
     const PlatformStartGuard guard(programName_);
     qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
   }
+  fontConfiguration_.Wait();
   UseAccessibleLineEdits();
   QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
   // The format is named so that no image plugin is loaded to find it.

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/gui/font_configuration.h"
 #include "platform/gui/form.h"
 
 class TApplication {
  public:
+  // Starts loading the font configuration (font_configuration.h), which Initialize waits for.
   TApplication();
   ~TApplication();
   TApplication(const TApplication&) = delete;
@@ -64,6 +66,7 @@ class TApplication {
   char programName_[20] = "can-adapter-console";
   char* argv_[2] = {programName_, nullptr};
 
+  FontConfigurationLoad fontConfiguration_;
   std::unique_ptr<QtApplication> qt_;
   std::vector<QPointer<TForm>> forms_;
 };

@@ -1,0 +1,27 @@
+#include "platform/gui/font_configuration.h"
+
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+// FcInit of the fontconfig library Qt is linked to, found among the libraries
+// already loaded (so the program needs neither fontconfig's header nor its
+// development package); nothing where no fontconfig is loaded.
+void LoadConfiguration() {
+#ifdef __linux__
+  using FcInitFunction = int (*)();
+  if (const auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
+#endif
+}
+
+}  // namespace
+
+FontConfigurationLoad::FontConfigurationLoad() : loader_(LoadConfiguration) {}
+
+FontConfigurationLoad::~FontConfigurationLoad() { Wait(); }
+
+void FontConfigurationLoad::Wait() {
+  if (loader_.joinable()) loader_.join();
+}
