@@ -37,6 +37,7 @@ TApplication::TApplication() { Application = this; }
 TApplication::~TApplication() {
   for (QPointer<TForm>& form : forms_) delete form.data();
   forms_.clear();
+  sessionBus_.reset();
   qt_.reset();
   if (Application == this) Application = nullptr;
 }
@@ -47,10 +48,12 @@ void TApplication::Initialize() {
     const PlatformStartGuard guard(programName_);
     qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
   }
+  sessionBus_.emplace();
   fontConfiguration_.Wait();
   UseAccessibleLineEdits();
   QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
-  // The format is named so that no image plugin is loaded to find it.
+  // Named or not, the format is asked of every image plugin, which Qt loads
+  // here (the style's first paint would load them otherwise).
   const QPixmap icon(":/MAINICON", "XPM");
   if (!icon.isNull()) QApplication::setWindowIcon(QIcon(icon));
 }

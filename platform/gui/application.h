@@ -9,10 +9,12 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/gui/assistive/session_bus_ahead.h"
 #include "platform/gui/font_configuration.h"
 #include "platform/gui/form.h"
 
@@ -26,7 +28,8 @@ class TApplication {
 
   // Creates the Qt application: the icon "MAINICON" of the resources becomes
   // every window's icon; a missing "MS Sans Serif" stands in as the first of
-  // kStandInFaces present (form_font.h); line edits answer screen readers through AccessibleLineEdit.
+  // kStandInFaces present (form_font.h); line edits answer screen readers through AccessibleLineEdit;
+  // the session bus is connected ahead (session_bus_ahead.h).
   // Where Qt can reach no display, the program says so in one line and ends with exit status 1
   // (platform_start_guard.h). Calling it again does nothing.
   void Initialize();
@@ -68,6 +71,7 @@ class TApplication {
 
   FontConfigurationLoad fontConfiguration_;
   std::unique_ptr<QtApplication> qt_;
+  std::optional<SessionBusAhead> sessionBus_;
   std::vector<QPointer<TForm>> forms_;
 };
 

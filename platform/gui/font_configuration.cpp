@@ -2,7 +2,6 @@
 
 #ifdef __linux__
 #include <dlfcn.h>
-#endif
 
 namespace {
 
@@ -10,15 +9,18 @@ namespace {
 // already loaded (so the program needs neither fontconfig's header nor its
 // development package); nothing where no fontconfig is loaded.
 void LoadConfiguration() {
-#ifdef __linux__
   using FcInitFunction = int (*)();
   if (const auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
-#endif
 }
 
 }  // namespace
+#endif
 
-FontConfigurationLoad::FontConfigurationLoad() : loader_(LoadConfiguration) {}
+FontConfigurationLoad::FontConfigurationLoad() {
+#ifdef __linux__
+  loader_ = std::thread(LoadConfiguration);
+#endif
+}
 
 FontConfigurationLoad::~FontConfigurationLoad() { Wait(); }
 

@@ -1,0 +1,15 @@
+#include "platform/gui/assistive/session_bus_ahead.h"
+
+#ifdef __linux__
+#include <QDBusConnection>
+#endif
+
+SessionBusAhead::SessionBusAhead() {
+#ifdef __linux__
+  connecting_ = std::thread([] { QDBusConnection::sessionBus(); });
+#endif
+}
+
+SessionBusAhead::~SessionBusAhead() {
+  if (connecting_.joinable()) connecting_.join();
+}
