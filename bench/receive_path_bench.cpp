@@ -22,7 +22,8 @@
 // the shortest frames for 10 minutes and nothing else; `--rate R` runs R
 // lines/s (0: unpaced) for 10 s after an unmeasured warm-up (every standard
 // identifier once) and nothing else (for a profiler), and
-// `--rate R --no-probes` the same without the timer and the clicks.
+// `--rate R --no-probes` the same without the timer and the clicks;
+// `--start-up N` the start-up alone, with N starts of each program.
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -670,6 +671,11 @@ int main(int argc, char** argv) {
   const bool soak = option == "--soak";
   const bool probes = !(onlyRate != kEveryRate && argc > 3 && std::strcmp(argv[3], "--no-probes") == 0);
   ChoosePlatform();
+  if (option == "--start-up" && argc > 2) {
+    Plan startUpOnly = kFullPlan;
+    startUpOnly.startUpSpawns = std::max(1, std::atoi(argv[2]));
+    return MeasureStartUp(startUpOnly) ? 0 : 1;
+  }
   bool ok = onlyRate != kEveryRate || soak || MeasureStartUp(plan);
   TApplication application;
   Application->Initialize();
