@@ -336,6 +336,13 @@ class TestAccessibility : public QObject {
     QTest::newRow("Send a composed line") << "send" << "Sent t7FF0";
     QTest::newRow("Send raw text") << "send raw" << "Sent hello";
     QTest::newRow("Clear") << "clear" << "List cleared";
+    // A line the library did not take is told as not sent, with why.
+    QTest::newRow("Send, queue full") << "send refused 10"
+                                      << "Not sent, code 10: the adapter is not reading: the send queue is full: t7FF0";
+    QTest::newRow("Send, adapter gone") << "send refused 8" << "Not sent, code 8: the adapter is gone: t7FF0";
+    QTest::newRow("Send raw text, failed") << "send raw refused 6" << "Not sent, code 6: sending failed: hello";
+    QTest::newRow("Send, no frame of the dialect")
+        << "send refused 11" << "Not sent, code 11: the adapter's dialect has no frame for it: t7FF0";
   }
   void actionsAreAnnounced() {
     QFETCH(QString, action);
@@ -343,16 +350,39 @@ class TestAccessibility : public QObject {
     ShowActive();
     if (action == "open COM4") Form1->Combo_COMPort->setCurrentIndex(3);
     if (action != "open" && action != "open COM4" && action != "clear") Click(Form1->Button_OpenCOM);
-    if (action == "send raw") {
+    if (action.startsWith("send raw")) {
       Form1->CANCheckBox->setChecked(false);
       Form1->SendEdit->setText("hello");
     }
+    if (action.contains("refused")) uart_recorder::SetWriteResult(action.section(' ', -1).toUShort());
     const EventRecorder recorder;
     if (action.startsWith("open")) Click(Form1->Button_OpenCOM);
     if (action == "close") Click(Form1->Button_CloseCOM);
     if (action.startsWith("send")) Click(Form1->Button_Send);
     if (action == "clear") Click(Form1->Button_Clear);
     QCOMPARE(recorder.Announced(), QStringList{announced});
+  }
+
+  // Open COM locks itself and the settings: the focus goes from it to the
+  // identifier in one move, so a screen reader presents one control.
+  void openComMovesTheFocusOnceToTheIdentifier_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void openComMovesTheFocusOnceToTheIdentifier() {
+    QFETCH(int, key);
+    ShowActive();
+    Form1->Button_OpenCOM->setFocus(Qt::TabFocusReason);
+    const EventRecorder recorder;
+    QTest::keyClick(Form1->Button_OpenCOM, Qt::Key(key));
+    QVERIFY(Form1->Button_CloseCOM->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit_MsgID);
+    std::vector<QObject*> focusEvents;
+    for (const Heard& event : recorder.events) {
+      if (event.type == QAccessible::Focus) focusEvents.push_back(event.object);
+    }
+    QCOMPARE(focusEvents, std::vector<QObject*>{Form1->Edit_MsgID});
   }
 
   // A failed open announces nothing of its own: its error box says it.
