@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "platform/gui/assistive/accessible_line_edit.h"
+#include "platform/gui/assistive/unheard_events.h"
 #include "platform/gui/description/form_font.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/platform_start_guard.h"
@@ -48,6 +49,7 @@ void TApplication::Initialize() {
     qt_ = std::make_unique<QtApplication>(argc_, argv_, *this);
   }
   UseAccessibleLineEdits();
+  HoldBackUnheardEvents(qt_.get());
   QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
   // The format is named so that no image plugin is loaded to find it.
   const QPixmap icon(":/MAINICON", "XPM");

@@ -17,6 +17,7 @@
 
 #include "app/received_list/received_list.h"
 #include "app/received_list/received_list_model.h"
+#include "platform/gui/assistive/accessibility_filters.h"
 #include "platform/gui/assistive/paced_value_events.h"
 #include "tests/app/test_window.h"
 #include "tests/uart_recorder/uart_recorder.h"
@@ -31,17 +32,18 @@ struct Heard {
   qint64 atMs = 0;  // since the recorder was made
 };
 
-// Every accessibility event the application sends while a recorder lives
-// (instead of to the platform's screen reader bridge).
+// Every accessibility event the application sends while a recorder lives,
+// as it leaves the window's filters (instead of going to the platform's
+// screen reader bridge).
 class EventRecorder {
  public:
   EventRecorder() {
     instance = this;
     clock.start();
-    QAccessible::installUpdateHandler(&Record);
+    SetAccessibilityOnward(&Record);
   }
   ~EventRecorder() {
-    QAccessible::installUpdateHandler(nullptr);
+    SetAccessibilityOnward(nullptr);
     instance = nullptr;
   }
   EventRecorder(const EventRecorder&) = delete;
@@ -206,6 +208,51 @@ class TestAccessibility : public QObject {
     QCOMPARE(QApplication::focusWidget(), Form1->SendEdit);
     QVERIFY(!recorder.Of(Form1->SendEdit, QAccessible::Focus).empty());
     QCOMPARE(recorder.Of(Form1->SendEdit, QAccessible::TextCaretMoved).size(), std::size_t{0});
+  }
+
+  // Tab selects a field's text as it enters and unselects it as it leaves,
+  // each before a screen reader hears of the new focus: neither is told (the
+  // reader would say the value twice, then "Text unselected."). A selection
+  // the operator makes in the focused field is.
+  void focusMovesTellNoSelectionChange_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("field");  // Tab from `from` enters it, the next Tab leaves it
+    QTest::newRow("identifier") << "Combo_COMBaud" << "Edit_MsgID";
+    QTest::newRow("port box") << "Button_OpenCOM" << "Combo_COMPort";
+    QTest::newRow("data byte") << "Edit_DLC" << "Edit_D0";
+  }
+  void focusMovesTellNoSelectionChange() {
+    QFETCH(QString, from);
+    QFETCH(QString, field);
+    ShowActive();
+    Control(from)->setFocus(Qt::TabFocusReason);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(Control(field));
+    if (edit == nullptr) edit = Control(field)->findChild<QLineEdit*>();
+    QVERIFY(edit != nullptr);
+    const EventRecorder recorder;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(Control(field)->hasFocus());
+    QVERIFY(edit->hasSelectedText());  // Qt still selects it: typing replaces the value
+    QVERIFY(!recorder.Of(Control(field), QAccessible::Focus).empty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(recorder.Of(edit, QAccessible::TextSelectionChanged).size(), std::size_t{2});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!Control(field)->hasFocus());
+    QCOMPARE(recorder.Of(edit, QAccessible::TextSelectionChanged).size(), std::size_t{2});
+  }
+
+  // Text events of an object with no text to offer never reach the bridge,
+  // which could only complain of them; a line edit's go on.
+  void textEventsOfObjectsWithoutTextAreHeldBack() {
+    ShowActive();
+    const EventRecorder recorder;
+    QAccessibleTextCursorEvent ofLabel(Form1->Label1, 0);
+    QAccessible::updateAccessibility(&ofLabel);
+    QAccessibleTextCursorEvent ofField(Form1->Edit_MsgID, 1);
+    QAccessible::updateAccessibility(&ofField);
+    QCOMPARE(recorder.Of(Form1->Label1, QAccessible::TextCaretMoved).size(), std::size_t{0});
+    QCOMPARE(recorder.Of(Form1->Edit_MsgID, QAccessible::TextCaretMoved).size(), std::size_t{1});
   }
 
   void f6MovesBetweenThePanes_data() {
@@ -385,18 +432,14 @@ class TestAccessibility : public QObject {
     QCOMPARE(focusEvents, std::vector<QObject*>{Form1->Edit_MsgID});
   }
 
-  // A failed open announces nothing of its own: its error box says it.
+  // A failed open announces nothing of its own: screen readers read its box as it opens.
   void failedOpenAnnouncesOnlyItsBox() {
     ShowActive();
     uart_recorder::SetOpenResult(2);
     const EventRecorder recorder;
     Click(Form1->Button_OpenCOM);
     QCOMPARE(dialogs.shown.size(), std::size_t{1});
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QCOMPARE(recorder.Announced(), QStringList{dialogs.shown[0].text});
-#else
-    QCOMPARE(recorder.Announced(), QStringList{});  // the box itself is read as it opens
-#endif
+    QCOMPARE(recorder.Announced(), QStringList{});
   }
 
   // Rows pouring in are told by their number in the list, at most once a
