@@ -283,8 +283,7 @@ void TForm1::PostAddReceivedRows() {
 // still served in between.
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
-  for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
-  rowsHeard_->Changed();
+  for (const CanMessage& message : messagesBeingAdded_) RowsChanged(AddReceivedRow(message));
   if (more) PostAddReceivedRows();
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/received_list/received_list.h"
 #include "app/received_list/received_list_model.h"
+#include "app/received_list/rows_news.h"
 #include "platform/gui/assistive/accessibility_filters.h"
 #include "platform/gui/assistive/paced_value_events.h"
 #include "tests/app/test_window.h"
@@ -59,11 +60,11 @@ class EventRecorder {
     return said;
   }
 
-  // The announcements of the row count ("1 row", "N rows") so far, in order.
+  // The news of the rows ("1 row", "N rows", perhaps after the list's emptying) so far, in order.
   std::vector<Heard> RowCounts() const {
     std::vector<Heard> counts;
     for (const Heard& event : events) {
-      if (IsAnnouncement(event) && (event.text == "1 row" || event.text.endsWith(" rows"))) counts.push_back(event);
+      if (IsAnnouncement(event) && (event.text.endsWith(" row") || event.text.endsWith(" rows"))) counts.push_back(event);
     }
     return counts;
   }
@@ -442,32 +443,37 @@ class TestAccessibility : public QObject {
     QCOMPARE(recorder.Announced(), QStringList{});
   }
 
-  // Rows pouring in are told by their number in the list, at most once a
-  // second, the last time with the number the list ends with.
+  // Rows pouring in are told by their number in the list, with the list's
+  // emptying at its cap, at their pace while the list has the focus, the
+  // last time with the number the list ends with.
   void arrivingRowsAreAnnouncedPaced() {
     ShowActive();
+    Form1->ListView1->setFocus();
     constexpr int kLines = 600;
     for (int i = 0; i < kLines; ++i) uart_recorder::QueueReceived("t1230");
     const EventRecorder recorder;
     QElapsedTimer elapsed;
     elapsed.start();
     Click(Form1->Button_OpenCOM);
+    Form1->ListView1->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(uart_recorder::PendingReceived(), std::size_t{0}, 60000);
     const QString last = QString("%1 rows").arg(kLines % (kReceivedRowCap + 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Announced().isEmpty() && recorder.Announced().last() == last, 10000);
-    QStringList rows = recorder.Announced();
-    rows.removeAll("COM1 open");
-    QVERIFY2(rows.size() <= elapsed.elapsed() / 1000 + 1, qPrintable(rows.join(", ")));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty() && recorder.RowCounts().back().text.endsWith(last), 10000);
+    QStringList rows;
+    for (const Heard& told : recorder.RowCounts()) rows << told.text;
+    QVERIFY2(rows.size() <= elapsed.elapsed() / RowsNews::kInList.count() + 1, qPrintable(rows.join(", ")));
+    QCOMPARE(rows.filter("List full at 500 rows, emptied; ").size(), 1);
     QCOMPARE(Form1->ListView1->Rows()->rowCount(), kLines % (kReceivedRowCap + 1));
   }
 
-  // Rows arriving steadily for three seconds, one every 20 ms: the row count
-  // is announced at most once a second and the scroll bar tells its value at
+  // Rows arriving steadily for three seconds, one every 20 ms, with the list
+  // focused: the row count is told at its pace and the scroll bar its value at
   // most twice a second, each again and again while the flow lasts.
   void aSteadyFlowIsToldAtItsPace() {
     ShowActive();
     QScrollBar* bar = Form1->ListView1->verticalScrollBar();
     Click(Form1->Button_OpenCOM);
+    Form1->ListView1->setFocus();
     const EventRecorder recorder;
     QTimer arrivals;
     int sent = 0;
@@ -478,7 +484,7 @@ class TestAccessibility : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Form1->ListView1->Rows()->rowCount(), 150, 20000);
     arrivals.stop();
     // The flow's last values told.
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty() && recorder.RowCounts().back().text == "150 rows", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty() && recorder.RowCounts().back().text == "150 rows", 8000);
     const auto barTold = [&] { return recorder.Of(bar, QAccessible::ValueChanged); };
     QTRY_VERIFY_WITH_TIMEOUT(!barTold().empty() && barTold().back().text == QString::number(bar->value()), 5000);
     struct Told {
@@ -486,7 +492,7 @@ class TestAccessibility : public QObject {
       std::vector<Heard> heard;
       qint64 everyMs;
     };
-    const Told told[] = {{"row count", recorder.RowCounts(), 1000},
+    const Told told[] = {{"row count", recorder.RowCounts(), RowsNews::kInList.count()},
                          {"scroll bar value", barTold(), 500}};
     for (const Told& t : told) {
       const qint64 flowMs = t.heard.empty() ? 0 : t.heard.back().atMs - t.heard.front().atMs;
@@ -497,6 +503,30 @@ class TestAccessibility : public QObject {
         QVERIFY2(gap >= t.everyMs * 9 / 10, qPrintable(QString("%1: %2 ms apart").arg(t.what).arg(gap)));
       }
     }
+  }
+
+  // While the operator moves through the list, rows arriving are not told
+  // over the row being read: only once the keys have rested.
+  void rowsNewsWaitsForTheKeysToRest() {
+    ShowActive();
+    AddRows(40);
+    Click(Form1->Button_OpenCOM);
+    QTableView* list = Form1->ListView1;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    const EventRecorder recorder;
+    qint64 lastKeyMs = 0;
+    for (int press = 0; press < 8; ++press) {
+      uart_recorder::QueueReceived("t1230");
+      QTest::keyClick(list, Qt::Key_Down);
+      lastKeyMs = recorder.clock.elapsed();
+      QTest::qWait(400);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty(), 10000);
+    QCOMPARE(recorder.RowCounts().size(), std::size_t{1});
+    QVERIFY2(recorder.RowCounts()[0].atMs >= lastKeyMs + RowsNews::kAfterKey.count() * 9 / 10,
+             qPrintable(QString("told %1 ms after the last key").arg(recorder.RowCounts()[0].atMs - lastKeyMs)));
+    QCOMPARE(recorder.RowCounts()[0].text, QString("48 rows"));
   }
 
   // A paced slider moved while another's changes are being made quietly: each
