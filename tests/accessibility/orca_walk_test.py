@@ -29,7 +29,9 @@ START_SECONDS = 90
 STOP_SECONDS = 20
 QUIET_SECONDS = 1.5
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'")
+# An utterance may run over several lines (a message box's text); Orca 43 writes its voice
+# right after it, Orca 48 a space and then the voice.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\[?\{'established|\n\d\d:\d\d:)", re.S)
 
 
 def fail(message):
@@ -198,10 +200,10 @@ class Walk:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.session.env, check=True)
             time.sleep(0.3)
 
-    def stop(self, title, keys, expect, unsaid=()):
+    def stop(self, title, keys, expect, unsaid=(), once=()):
         """Presses `keys`, records what Orca says and checks it: each pattern of `expect` must match
-        what was said (the utterances joined by spaces), and no utterance may be one `unsaid` matches
-        whole."""
+        what was said (the utterances joined by spaces), no utterance may be one `unsaid` matches
+        whole, and each pattern of `once` must match exactly one utterance."""
         self.keys(*keys)
         said = self.orca.spoken(condition=lambda spoken: all(re.search(e, " ".join(spoken)) for e in expect))
         print("-- %s [%s]" % (title, " ".join(keys)))
@@ -211,8 +213,12 @@ class Walk:
             if not re.search(pattern, " ".join(said)):
                 self.failures.append("%s: not said: %s" % (title, pattern))
         for pattern in unsaid:
-            if any(re.fullmatch(pattern, utterance) for utterance in said):
+            if any(re.fullmatch(pattern, utterance, re.S) for utterance in said):
                 self.failures.append("%s: said: %r" % (title, pattern))
+        for pattern in once:
+            times = sum(1 for utterance in said if re.search(pattern, utterance))
+            if times != 1:
+                self.failures.append("%s: said %d times: %s" % (title, times, pattern))
         sys.stdout.flush()
 
 
@@ -237,10 +243,17 @@ def desktop(prefix):
             shutil.rmtree(root, ignore_errors=True)
 
 
+# What Qt's bridge writes on standard error when a screen reader is told of objects that are gone,
+# or of text where there is none.
+BRIDGE_COMPLAINTS = re.compile(r"Fix my children|Could not find accessible|Received text event for invalid|"
+                               r"keyEventError")
+
+
 def start_console(session, orca, console, port):
-    """Starts the console with COM1 on `port` (its stdout and stderr in console.log) and prints what
-    Orca says as its window appears."""
+    """Starts the console with COM1 on `port` and COM2 on a device that does not exist (its stdout and
+    stderr in console.log) and prints what Orca says as its window appears."""
     session.env["UART_COM1"] = port
+    session.env["UART_COM2"] = "/nonexistent/can-adapter"
     session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     session.start([console], "console")
     first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
@@ -262,21 +275,45 @@ def main():
         start_console(session, orca, console, pty)
 
         walk = Walk(session, orca)
-        # The focus starts on Exit; Close COM is disabled, so Open COM, the five settings, then the ID field.
-        # A field is presented as its label, perhaps its role, then its whole value.
-        walk.stop("the ID field's value", ["Tab"] * 7, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"])
+        # The focus starts on Exit; Close COM is disabled, so Open COM, then the port box.
+        walk.stop("the port box", ["Tab"] * 2, [r"COM Port"])
+        # A change of its value is heard, and nothing of the field's text being unselected.
+        walk.stop("the port box's next port", ["Down"], [r"COM2"], unsaid=[r"Text unselected\."])
+        walk.stop("the port box's port back", ["Up"], [r"COM1"], unsaid=[r"Text unselected\."])
+        # The other four settings, then the ID field. A field is presented as its label, perhaps its
+        # role, then its whole value, once: nothing of Tab selecting its text or unselecting the last.
+        walk.stop("the ID field's value", ["Tab"] * 5, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"],
+                  unsaid=[r"Text unselected\.", r"selected", r"7FF"])
         walk.stop("D0's value", ["Tab"] * 4, [r"D0\(H\)\W+(\w+\W+)?00\b"])
         # D1 to D7, past the disabled Send, to the raw-text field.
         walk.stop("the raw-text field's first focus", ["Tab"] * 8, [r"Raw text"])
         # The check box, Clear, Exit, then Open COM.
-        walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open"])
-        # Open COM is disabled now: the focus went on to the first enabled control after it, the ID field.
+        # Open COM locks itself and the settings: the focus goes to the ID field at once.
+        walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open", r"ID\(Hex\)"],
+                  unsaid=[r".*(Data|Parity|Stop) Bit.*", r".*Baud Rate.*"])
         walk.stop("Send pressed with Return", ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
         walk.stop("Send pressed again", ["Return"], [r"Sent t7FF0"])
         walk.stop("the list reached with F6", ["F6"], [r"Received CAN messages"])
         # A blank data cell is not read out (as "space").
         walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"], unsaid=[r"\s*"])
         walk.stop("the next cell, with its header", ["Right"], [r"Mode"])
+        # Back to the settings (the open port's Close COM), closed; then COM2, whose device does not
+        # exist: its error box is read as it opens, once, text and details.
+        walk.stop("Close COM pressed", ["F6", "Return"], [r"COM1 closed"])
+        walk.stop("COM2 chosen", ["Tab", "Down"], [r"COM2"])
+        walk.stop("Open COM on COM2", ["shift+Tab", "Return"], [r"Open COM Error, Error Code 2", r"UART_COM2"],
+                  once=[r"Open COM Error, Error Code 2"])
+        walk.stop("the error box closed", ["Return"], [r"Open COM"])
+        # Through the whole walk Qt's bridge was told of nothing that was gone (a closed box's objects
+        # live on a few seconds after).
+        time.sleep(8)
+        with open(os.path.join(session.root, "console.log")) as log:
+            complaints = [line for line in log if BRIDGE_COMPLAINTS.search(line)]
+        print("-- the console's standard error: %d complaints of the bridge" % len(complaints))
+        for line in complaints[:5]:
+            print("   " + line.rstrip())
+        if complaints:
+            walk.failures.append("the bridge complained %d times" % len(complaints))
         if walk.failures:
             for failure in walk.failures:
                 print("FAIL: " + failure)
