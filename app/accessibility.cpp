@@ -21,7 +21,7 @@ namespace {
 // While rows arrive the list's scroll bar tells its value at most twice a second.
 constexpr std::chrono::milliseconds kScrollValueEvery{500};
 
-// Calls `pressed` for every key pressed in the application.
+// Calls `pressed` for every key pressed in the application, a shortcut's (F6) included.
 class KeyPresses : public QObject {
  public:
   KeyPresses(QObject* parent, std::function<void()> pressed) : QObject(parent), pressed_(std::move(pressed)) {
@@ -30,7 +30,7 @@ class KeyPresses : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) pressed_();
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::Shortcut) pressed_();
     return QObject::eventFilter(watched, event);
   }
 

@@ -518,9 +518,11 @@ class TestAccessibility : public QObject {
     qint64 lastKeyMs = 0;
     for (int press = 0; press < 8; ++press) {
       uart_recorder::QueueReceived("t1230");
-      QTest::keyClick(list, Qt::Key_Down);
+      // F6, a shortcut, is a key too.
+      if (press == 7) Form1->Button_Clear->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), press == 7 ? Qt::Key_F6 : Qt::Key_Down);
       lastKeyMs = recorder.clock.elapsed();
-      QTest::qWait(400);
+      QTest::qWait(800);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.RowCounts().empty(), 10000);
     QCOMPARE(recorder.RowCounts().size(), std::size_t{1});
