@@ -108,7 +108,9 @@ class TestConsoleWine : public QObject {
     for (int port = 2; port <= 9; ++port) {
       const QString dosDevice = DosDevice(QString("COM%1").arg(port));
       if (dosDevice.isEmpty()) {
-        absent << PortMeaning{port};
+        PortMeaning none;
+        none.port = port;
+        absent << none;
       } else {
         lines << QString("COM%1: %2").arg(port).arg(dosDevice);
       }
