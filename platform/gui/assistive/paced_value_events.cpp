@@ -1,37 +1,46 @@
 #include "platform/gui/assistive/paced_value_events.h"
 
 #include <QAbstractSlider>
+#include <algorithm>
+#include <vector>
 
-const PacedValueEvents::Scope* PacedValueEvents::Scope::innermost_ = nullptr;
+namespace {
+
+// The paced sliders and the handler the filter replaced (UI thread only).
+std::vector<PacedValueEvents*>& Paced() {
+  static std::vector<PacedValueEvents*> paced;
+  return paced;
+}
+QAccessible::UpdateHandler replaced = nullptr;
+bool filterInstalled = false;
+
+bool IsShowOrHide(const QAccessibleEvent* event) {
+  return event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide;
+}
+
+}  // namespace
 
 PacedValueEvents::PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval)
-    : QObject(slider), slider_(slider), pacer_(this, interval, [this] { SendValue(); }) {}
-
-PacedValueEvents::Scope::Scope(PacedValueEvents* paced) : paced(paced), outer_(innermost_) {
-  if (outer_ == nullptr) replaced_ = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
-  innermost_ = this;
-}
-
-PacedValueEvents::Scope::~Scope() {
-  innermost_ = outer_;
-  if (outer_ == nullptr) QAccessible::installUpdateHandler(replaced_);
-}
-
-const PacedValueEvents::Scope* PacedValueEvents::Scope::Quieting(const QAccessibleEvent* event) {
-  if (event->type() != QAccessible::ValueChanged) return nullptr;
-  for (const Scope* scope = innermost_; scope != nullptr; scope = scope->outer_) {
-    if (event->object() == scope->paced->slider_) return scope;
+    : QObject(slider), slider_(slider), toldShown_(slider->isVisible()), pacer_(this, interval, [this] { Tell(); }) {
+  if (!filterInstalled) {
+    replaced = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
+    filterInstalled = true;
   }
-  return nullptr;
+  Paced().push_back(this);
 }
 
-// To the handler the outermost scope replaced, or to the platform (by sending
-// the event again with no handler installed meanwhile).
-void PacedValueEvents::Scope::PassOn(QAccessibleEvent* event) {
-  const Scope* outermost = innermost_;
-  while (outermost->outer_ != nullptr) outermost = outermost->outer_;
-  if (outermost->replaced_ != nullptr) {
-    outermost->replaced_(event);
+PacedValueEvents::~PacedValueEvents() { std::erase(Paced(), this); }
+
+void PacedValueEvents::Filter(QAccessibleEvent* event) {
+  for (PacedValueEvents* paced : Paced()) {
+    if (paced->Holds(event)) return;
+  }
+  PassOn(event);
+}
+
+void PacedValueEvents::PassOn(QAccessibleEvent* event) {
+  if (replaced != nullptr) {
+    replaced(event);
     return;
   }
   QAccessible::installUpdateHandler(nullptr);
@@ -39,17 +48,29 @@ void PacedValueEvents::Scope::PassOn(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
 }
 
-// A quieted slider's value changes start its interval instead of being sent;
-// every other event goes on as it would have.
-void PacedValueEvents::Filter(QAccessibleEvent* event) {
-  if (const Scope* scope = Scope::Quieting(event)) {
-    scope->paced->pacer_.Changed();
-    return;
+bool PacedValueEvents::Holds(const QAccessibleEvent* event) {
+  QObject* object = event->object();
+  if (object == slider_ && event->type() == QAccessible::ValueChanged) {
+    valueMoved_ = true;
+  } else if (IsShowOrHide(event) && (object == slider_ || (object != nullptr && object == slider_->parent()))) {
+    shownObject_ = object;
+  } else {
+    return false;
   }
-  Scope::PassOn(event);
+  pacer_.Changed();
+  return true;
 }
 
-void PacedValueEvents::SendValue() {
-  QAccessibleValueChangeEvent event(slider_, slider_->value());
-  QAccessible::updateAccessibility(&event);
+void PacedValueEvents::Tell() {
+  const bool shown = slider_->isVisible();
+  if (shown != toldShown_ && shownObject_ != nullptr) {
+    toldShown_ = shown;
+    QAccessibleEvent event(shownObject_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    PassOn(&event);
+  }
+  if (valueMoved_) {
+    QAccessibleValueChangeEvent event(slider_, slider_->value());
+    PassOn(&event);
+  }
+  valueMoved_ = false;
 }

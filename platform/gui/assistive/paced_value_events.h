@@ -1,13 +1,25 @@
 #pragma once
 
-// Keeps a slider's accessible value changes to at most one per interval
-// (TrailingPacer). A list that moves its scroll bar one row for every row
-// appended would otherwise send a screen reader a value change per row. The
-// value changes made inside Quietly() are not sent; when the interval that
-// the first of them started ends, the slider's value then is sent once.
+// Keeps what a screen reader hears of a slider (a list's scroll bar) to at
+// most one telling per interval (TrailingPacer): its value changes and its
+// showing and hiding, also that of the widget holding it (a scroll area's bar
+// container), from whatever path they come. A list that moves its scroll bar
+// one row for every row appended, and empties itself at a cap (the bar hides,
+// then shows again a few rows later), would otherwise send a value change per
+// row and a hide and a show per emptying. When the interval that the first
+// held event started ends, the slider's state then is told once: shown or
+// hidden where that changed since last told, and its value where it moved.
+//
+// Qt takes one accessibility update handler for the whole process, a plain
+// function: the first paced slider installs a filter that holds the paced
+// sliders' events and passes every other event on to the handler it
+// replaced, or to the platform's bridge where there was none. The filter
+// stays installed for the process (with no paced slider left it passes
+// everything on); a handler installed later replaces it, as Qt's own does.
 
 #include <QAccessible>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 
 #include "platform/gui/assistive/trailing_pacer.h"
@@ -17,43 +29,20 @@ class QAbstractSlider;
 class PacedValueEvents : public QObject {
  public:
   PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval);
-
-  // Runs `change` (which moves the slider) without its value events. A change
-  // may move other paced sliders quietly in turn.
-  template <class Change>
-  void Quietly(Change&& change) {
-    const Scope scope(this);
-    change();
-  }
+  ~PacedValueEvents() override;
 
  private:
-  // Holds back the slider's value events while it lives. Qt takes one update
-  // handler for the whole process, a plain function: the outermost scope
-  // installs the filter and puts back the handler it replaced; the filter
-  // finds the scopes under way from the innermost one, each linked to the one
-  // it opened within.
-  class Scope {
-   public:
-    explicit Scope(PacedValueEvents* paced);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-    // The scope whose slider sent `event`'s value change, among those under way.
-    static const Scope* Quieting(const QAccessibleEvent* event);
-    // Sends `event` on as it would have gone without any scope.
-    static void PassOn(QAccessibleEvent* event);
-
-    PacedValueEvents* const paced;
-
-   private:
-    const Scope* const outer_;
-    QAccessible::UpdateHandler replaced_ = nullptr;
-    static const Scope* innermost_;  // UI thread only
-  };
   static void Filter(QAccessibleEvent* event);
-  void SendValue();
+  // Sends `event` on as it would have gone without the filter.
+  static void PassOn(QAccessibleEvent* event);
+  // Whether `event` is one of this slider's that waits for the interval's end.
+  bool Holds(const QAccessibleEvent* event);
+  void Tell();
 
   QAbstractSlider* slider_;
+  // The object whose showing or hiding was held last (the slider or its holder).
+  QPointer<QObject> shownObject_;
+  bool toldShown_;
+  bool valueMoved_ = false;
   TrailingPacer pacer_;
 };
