@@ -332,6 +332,7 @@ class TestAccessibility : public QObject {
     QTest::addColumn<QPoint>("current");  // column, row; (-1, -1): none
     QTest::newRow("no current cell yet") << 3 << QPoint(-1, -1);
     QTest::newRow("current cell left on the third row") << 3 << QPoint(4, 2);
+    QTest::newRow("current cell left on a row scrolled away") << 60 << QPoint(0, 0);
     QTest::newRow("one row") << 1 << QPoint(-1, -1);
     QTest::newRow("empty") << 0 << QPoint(-1, -1);
   }
@@ -359,11 +360,13 @@ class TestAccessibility : public QObject {
     QTRY_COMPARE(lastFocus(), expected);
     QCOMPARE(CurrentCell(), expected);
     QCOMPARE(SelectedRows(), QList<int>{expected.y()});
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));  // its cells show
     QCOMPARE(recorder.Announced(), QStringList{});
   }
 
   // A move key that leaves the current cell where it is: Qt tells nothing,
-  // the list tells the reader of the current cell again.
+  // the list tells the reader of its own focus, then of the current cell's
+  // (a reader presents only a focus that moves).
   void aMoveKeyThatStaysTellsTheCurrentCellAgain_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("key");
@@ -387,12 +390,13 @@ class TestAccessibility : public QObject {
     TReceivedListView* list = Form1->ListView1;
     list->setFocus();
     list->setCurrentIndex(list->model()->index(at.y(), at.x()));
-    QCoreApplication::processEvents();
+    QTest::qWait(600);  // what the focus's arrival tells has been told
     const EventRecorder recorder;
     QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(CurrentCell(), at);
-    QTRY_COMPARE(recorder.Of(list, QAccessible::Focus).size(), std::size_t{1});
-    QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].cell, at);
+    QTRY_COMPARE(recorder.Of(list, QAccessible::Focus).size(), std::size_t{2});
+    QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].cell, QPoint(-1, -1));
+    QCOMPARE(recorder.Of(list, QAccessible::Focus)[1].cell, at);
   }
 
   // A move key that moves the current cell is told by Qt alone, once.
@@ -402,10 +406,10 @@ class TestAccessibility : public QObject {
     TReceivedListView* list = Form1->ListView1;
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
-    QCoreApplication::processEvents();
+    QTest::qWait(600);  // what the focus's arrival tells has been told
     const EventRecorder recorder;
     QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(100);
+    QTest::qWait(600);
     QCOMPARE(recorder.Of(list, QAccessible::Focus).size(), std::size_t{1});
     QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].cell, QPoint(0, 1));
   }

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 
 #include "platform/gui/assistive/announcer.h"
@@ -29,12 +31,20 @@ bool CurrentCellFocus::IsMoveKey(const QKeyEvent* event) {
   }
 }
 
-// Both run once Qt has handled the event: after its own focus event for the
-// view, after the key's move.
+namespace {
+
+// Orca 48 drops a focus that another follows within moments (the view's own
+// focus, sent on entry and in Moved): the cell's focus comes this long after.
+constexpr std::chrono::milliseconds kAfterTheViewsFocus{300};
+
+}  // namespace
+
+// Entered runs once Qt has told of the view's own focus; Moved once the key
+// has moved the current cell, or not.
 bool CurrentCellFocus::eventFilter(QObject* watched, QEvent* event) {
   if (watched != view_ || !QAccessible::isActive()) return false;
   if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-    QMetaObject::invokeMethod(this, [this] { Entered(); }, Qt::QueuedConnection);
+    QTimer::singleShot(kAfterTheViewsFocus, this, [this] { Entered(); });
   } else if (event->type() == QEvent::KeyPress && IsMoveKey(static_cast<QKeyEvent*>(event))) {
     const QPersistentModelIndex before = view_->currentIndex();
     QMetaObject::invokeMethod(this, [this, before] { Moved(before); }, Qt::QueuedConnection);
@@ -52,7 +62,7 @@ void CurrentCellFocus::Entered() {
   QItemSelectionModel* selection = view_->selectionModel();
   const QModelIndex current = view_->currentIndex();
   if (!current.isValid()) {
-    // Qt tells of the new current cell itself, the view having the focus.
+    // Qt tells of the new current cell itself (and shows it), the view having the focus.
     selection->setCurrentIndex(model->index(0, 0, view_->rootIndex()),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return;
@@ -60,11 +70,21 @@ void CurrentCellFocus::Entered() {
   if (!selection->isSelected(current)) {
     selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  // Qt sets a current cell on entry without showing it; Orca reads only the
+  // cells of a row that show.
+  view_->scrollTo(current);
   TellCurrent();
 }
 
+// Orca presents a focus only where it moves to another object: the focus
+// goes to the view, then back to its current cell.
 void CurrentCellFocus::Moved(const QPersistentModelIndex& before) {
-  if (view_->hasFocus() && before.isValid() && before == view_->currentIndex()) TellCurrent();
+  if (!view_->hasFocus() || !before.isValid() || before != view_->currentIndex()) return;
+  QAccessibleEvent onTheView(view_, QAccessible::Focus);
+  QAccessible::updateAccessibility(&onTheView);
+  QTimer::singleShot(kAfterTheViewsFocus, this, [this] {
+    if (view_->hasFocus()) TellCurrent();
+  });
 }
 
 // As Qt's table view tells of a new current cell: the view's focus event
@@ -75,7 +95,7 @@ void CurrentCellFocus::TellCurrent() {
   if (table == nullptr || table->tableInterface() == nullptr || !current.isValid()) return;
   QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
   if (cell == nullptr) return;
-  QAccessibleEvent event(view_, QAccessible::Focus);
-  event.setChild(table->indexOfChild(cell));
-  QAccessible::updateAccessibility(&event);
+  QAccessibleEvent onTheCell(view_, QAccessible::Focus);
+  onTheCell.setChild(table->indexOfChild(cell));
+  QAccessible::updateAccessibility(&onTheCell);
 }

@@ -10,7 +10,8 @@
 //     `emptyText` instead.
 //   - A key that moves the current cell but leaves it where it is (Up on the
 //     first row, Ctrl+Home there, Down on a list of one row): Qt tells
-//     nothing; the current cell is told as focused again.
+//     nothing; the view, then the current cell are told as focused again
+//     (Orca presents a focus only on another object than the last).
 // Only while a screen reader listens.
 
 #include <QObject>
