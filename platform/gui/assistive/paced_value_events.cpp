@@ -21,7 +21,11 @@ bool IsShowOrHide(const QAccessibleEvent* event) {
 }  // namespace
 
 PacedValueEvents::PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval)
-    : QObject(slider), slider_(slider), toldShown_(slider->isVisible()), pacer_(this, interval, [this] { Tell(); }) {
+    : QObject(slider),
+      slider_(slider),
+      toldShown_(slider->isVisible()),
+      toldValue_(slider->value()),
+      pacer_(this, interval, [this] { Tell(); }) {
   if (!filterInstalled) {
     replaced = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
     filterInstalled = true;
@@ -68,8 +72,9 @@ void PacedValueEvents::Tell() {
     QAccessibleEvent event(shownObject_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
     PassOn(&event);
   }
-  if (valueMoved_) {
-    QAccessibleValueChangeEvent event(slider_, slider_->value());
+  if (valueMoved_ && slider_->value() != toldValue_) {
+    toldValue_ = slider_->value();
+    QAccessibleValueChangeEvent event(slider_, toldValue_);
     PassOn(&event);
   }
   valueMoved_ = false;

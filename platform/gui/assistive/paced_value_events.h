@@ -8,7 +8,7 @@
 // then shows again a few rows later), would otherwise send a value change per
 // row and a hide and a show per emptying. When the interval that the first
 // held event started ends, the slider's state then is told once: shown or
-// hidden where that changed since last told, and its value where it moved.
+// hidden, and its value, each where it differs from what was last told.
 //
 // Qt takes one accessibility update handler for the whole process, a plain
 // function: the first paced slider installs a filter that holds the paced
@@ -43,6 +43,7 @@ class PacedValueEvents : public QObject {
   // The object whose showing or hiding was held last (the slider or its holder).
   QPointer<QObject> shownObject_;
   bool toldShown_;
+  int toldValue_;
   bool valueMoved_ = false;
   TrailingPacer pacer_;
 };

@@ -7,8 +7,9 @@
 // or a model reset (Qt 6.8's bridge sends row-inserted and model-changed,
 // which Orca does not take as a new count; Qt 6.4's nothing), so Orca went on
 // saying a count long gone. The change is told as the table's first child
-// (its first column's header, which outlives every row) being added: the
-// bridge sends children-changed:add for the table with a child that is alive.
+// (its corner button, or its first column's header: one there with no row)
+// being added: the bridge sends children-changed:add for the table with a
+// child that is alive.
 
 #include <chrono>
 
