@@ -13,6 +13,7 @@
 #include "platform/gui/assistive/current_cell_focus.h"
 #include "platform/gui/assistive/pane_route.h"
 #include "platform/gui/assistive/row_count_events.h"
+#include "platform/gui/assistive/scroll_bar_holders.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr std::chrono::milliseconds kRowCountToldEvery{250};
 
 void TForm1::PrepareAccessibility() {
   rowsHeard_ = new TrailingPacer(this, kRowCountEvery, [this] { Announce(this, RowsHeard()); });
+  PresentScrollBarHoldersAsPanes();
   ListView1->PaceVerticalValueEvents(kScrollValueEvery);
   new RowCountEvents(ListView1, kRowCountToldEvery);
   new CurrentCellFocus(ListView1, QStringLiteral("empty"));

@@ -445,6 +445,29 @@ class TestAccessibility : public QObject {
     QCOMPARE(table->tableInterface()->rowCount(), 9);
   }
 
+  // A reader logging an event of the list's scroll bars asks each object up
+  // to the window for its index in its parent: every one answers, and Qt has
+  // nothing to complain of ("indexOfChild Fix my children" for the bars'
+  // holders, which the table's interface does not list).
+  void listScrollBarsAreFoundUpToTheWindowWithoutComplaint() {
+    AddRows(40);
+    ShowActive();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    QStringList unfound;
+    for (QScrollBar* bar : {Form1->ListView1->verticalScrollBar(), Form1->ListView1->horizontalScrollBar()}) {
+      for (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(bar); object->parent() != nullptr;
+           object = object->parent()) {
+        if (object->parent()->indexOfChild(object) < 0) unfound << object->text(QAccessible::Name);
+      }
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    QCOMPARE(unfound, QStringList{});
+  }
+
   // Ctrl+C in the list tells how many rows it copied.
   void copyIsAnnounced_data() {
     QTest::addColumn<int>("rows");
