@@ -102,7 +102,7 @@ class EventRecorder {
     }
     if (event->type() == QAccessible::ValueChanged) {
       heard.text = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
-    } else if (event->type() == QAccessible::ObjectShow && access != nullptr) {
+    } else if ((event->type() == QAccessible::ObjectShow || event->type() == QAccessible::Focus) && access != nullptr) {
       heard.text = access->text(QAccessible::Name);
     }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -365,8 +365,9 @@ class TestAccessibility : public QObject {
   }
 
   // A move key that leaves the current cell where it is: Qt tells nothing,
-  // the list tells the reader of its own focus, then of the current cell's
-  // (a reader presents only a focus that moves).
+  // the list tells the reader of the focus of the cell's column header, then
+  // of the cell's (a reader presents only a focus that moves, and reads a
+  // whole row only when the focus comes from another row).
   void aMoveKeyThatStaysTellsTheCurrentCellAgain_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("key");
@@ -395,7 +396,8 @@ class TestAccessibility : public QObject {
     QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(CurrentCell(), at);
     QTRY_COMPARE(recorder.Of(list, QAccessible::Focus).size(), std::size_t{2});
-    QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].cell, QPoint(-1, -1));
+    QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].role, QAccessible::ColumnHeader);
+    QCOMPARE(recorder.Of(list, QAccessible::Focus)[0].text, list->model()->headerData(at.x(), Qt::Horizontal).toString());
     QCOMPARE(recorder.Of(list, QAccessible::Focus)[1].cell, at);
   }
 

@@ -34,7 +34,7 @@ bool CurrentCellFocus::IsMoveKey(const QKeyEvent* event) {
 namespace {
 
 // Orca 48 drops a focus that another follows within moments (the view's own
-// focus, sent on entry and in Moved): the cell's focus comes this long after.
+// focus on entry, the header's in Moved): the cell's focus comes this long after.
 constexpr std::chrono::milliseconds kAfterTheViewsFocus{300};
 
 }  // namespace
@@ -76,26 +76,36 @@ void CurrentCellFocus::Entered() {
   TellCurrent();
 }
 
-// Orca presents a focus only where it moves to another object: the focus
-// goes to the view, then back to its current cell.
+// Orca presents a focus only where it moves to another object, and reads a
+// whole row only where the focus comes from another row: the focus goes to
+// the current cell's column header, then back to the cell.
 void CurrentCellFocus::Moved(const QPersistentModelIndex& before) {
   if (!view_->hasFocus() || !before.isValid() || before != view_->currentIndex()) return;
-  QAccessibleEvent onTheView(view_, QAccessible::Focus);
-  QAccessible::updateAccessibility(&onTheView);
+  QAccessibleInterface* cell = CurrentCell();
+  QAccessibleTableCellInterface* place = cell != nullptr ? cell->tableCellInterface() : nullptr;
+  const QList<QAccessibleInterface*> headers = place != nullptr ? place->columnHeaderCells() : QList<QAccessibleInterface*>{};
+  if (headers.isEmpty()) return;
+  Focus(headers.first());
   QTimer::singleShot(kAfterTheViewsFocus, this, [this] {
     if (view_->hasFocus()) TellCurrent();
   });
 }
 
-// As Qt's table view tells of a new current cell: the view's focus event
-// naming the cell as its child.
-void CurrentCellFocus::TellCurrent() {
+QAccessibleInterface* CurrentCellFocus::CurrentCell() const {
   QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view_);
   const QModelIndex current = view_->currentIndex();
-  if (table == nullptr || table->tableInterface() == nullptr || !current.isValid()) return;
-  QAccessibleInterface* cell = table->tableInterface()->cellAt(current.row(), current.column());
-  if (cell == nullptr) return;
-  QAccessibleEvent onTheCell(view_, QAccessible::Focus);
-  onTheCell.setChild(table->indexOfChild(cell));
-  QAccessible::updateAccessibility(&onTheCell);
+  if (table == nullptr || table->tableInterface() == nullptr || !current.isValid()) return nullptr;
+  return table->tableInterface()->cellAt(current.row(), current.column());
+}
+
+// As Qt's table view tells of a new current cell: the view's focus event
+// naming the child.
+void CurrentCellFocus::Focus(QAccessibleInterface* child) {
+  QAccessibleEvent event(view_, QAccessible::Focus);
+  event.setChild(QAccessible::queryAccessibleInterface(view_)->indexOfChild(child));
+  QAccessible::updateAccessibility(&event);
+}
+
+void CurrentCellFocus::TellCurrent() {
+  if (QAccessibleInterface* cell = CurrentCell()) Focus(cell);
 }

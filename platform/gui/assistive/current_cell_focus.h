@@ -10,8 +10,9 @@
 //     `emptyText` instead.
 //   - A key that moves the current cell but leaves it where it is (Up on the
 //     first row, Ctrl+Home there, Down on a list of one row): Qt tells
-//     nothing; the view, then the current cell are told as focused again
-//     (Orca presents a focus only on another object than the last).
+//     nothing; the current cell's column header, then the cell are told as
+//     focused (Orca presents a focus only on another object than the last,
+//     and reads the whole row only when the focus comes from another row).
 // Only while a screen reader listens.
 
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QAccessibleInterface;
 class QKeyEvent;
 
 class CurrentCellFocus : public QObject {
@@ -35,6 +37,9 @@ class CurrentCellFocus : public QObject {
  private:
   void Entered();
   void Moved(const QPersistentModelIndex& before);
+  QAccessibleInterface* CurrentCell() const;
+  // Tells `child` of the view as focused.
+  void Focus(QAccessibleInterface* child);
   void TellCurrent();
 
   QAbstractItemView* view_;
