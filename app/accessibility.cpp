@@ -2,7 +2,8 @@
 // Shift+F6 between the settings, the message group and the received list;
 // Return and Enter press the focused button, as Space does; the carets of
 // empty fields are settled so that a reader presents their first focus; what
-// a reader hears of the rows arriving, and when (RowsNews).
+// a reader hears of the rows arriving, and when (RowsNews); where the list's
+// keyboard is, and its row count, as a reader is told them.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -14,12 +15,18 @@
 #include "app/received_list/received_list_model.h"
 #include "platform/gui/assistive/accessible_line_edit.h"
 #include "platform/gui/assistive/announcer.h"
+#include "platform/gui/assistive/current_cell_focus.h"
 #include "platform/gui/assistive/pane_route.h"
+#include "platform/gui/assistive/row_count_events.h"
+#include "platform/gui/assistive/scroll_bar_holders.h"
 
 namespace {
 
-// While rows arrive the list's scroll bar tells its value at most twice a second.
+// While rows arrive: the list's scroll bar tells its value (and its showing)
+// at most twice a second, and the list tells a reader that its row count
+// changed at most four times a second.
 constexpr std::chrono::milliseconds kScrollValueEvery{500};
+constexpr std::chrono::milliseconds kRowCountToldEvery{250};
 
 // Calls `pressed` for every key pressed in the application, a shortcut's (F6) included.
 class KeyPresses : public QObject {
@@ -45,7 +52,10 @@ void TForm1::PrepareAccessibility() {
   rowsNewsDue_.setSingleShot(true);
   connect(&rowsNewsDue_, &QTimer::timeout, this, [this] { TellRowsNewsWhenDue(); });
   new KeyPresses(this, [this] { rowsNews_.KeyPressed(SinceStart()); });
+  PresentScrollBarHoldersAsPanes();
   ListView1->PaceVerticalValueEvents(kScrollValueEvery);
+  new RowCountEvents(ListView1, kRowCountToldEvery);
+  new CurrentCellFocus(ListView1, QStringLiteral("empty"));
   new PaneRoute(this, {GroupBox1, GroupBox2, ListView1});
   // A button that presses on Return when focused (Qt's push buttons do so in dialogs only).
   for (QPushButton* button : {Button_OpenCOM, Button_CloseCOM, Button_Send, Button_Clear, Button_Exit}) {

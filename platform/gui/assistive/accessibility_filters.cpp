@@ -63,6 +63,8 @@ void AddAccessibilityFilter(QObject* owner, AccessibilityFilter filter) {
   State().added.push_back({owner, std::move(filter)});
 }
 
+void SendPastAccessibilityFilters(QAccessibleEvent* event) { SendOnward(event); }
+
 void SetAccessibilityOnward(QAccessible::UpdateHandler onward) {
   Install();
   State().onward = onward;

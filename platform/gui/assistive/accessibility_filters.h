@@ -17,6 +17,9 @@ using AccessibilityFilter = std::function<bool(QAccessibleEvent* event)>;
 // Adds `filter` for as long as `owner` lives. UI thread only.
 void AddAccessibilityFilter(QObject* owner, AccessibilityFilter filter);
 
+// Sends `event` on past every filter (an event a filter held and tells later).
+void SendPastAccessibilityFilters(QAccessibleEvent* event);
+
 // Where events go on after the filters instead (a recorder in tests); nullptr
 // for where they went before.
 void SetAccessibilityOnward(QAccessible::UpdateHandler onward);
