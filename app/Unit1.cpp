@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
@@ -254,8 +255,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   TForm::closeEvent(event);
 }
 
-// While the port is open the settings are locked and Send is available.
+// While the port is open the settings are locked and Send is available. A
+// focus on Open COM or a setting goes to the identifier before they lock, in
+// one move: left to Qt, it would step through each control as it locks, and a
+// screen reader would read every one.
 void TForm1::ShowConnection(bool open) {
+  if (open && GroupBox1->isAncestorOf(QApplication::focusWidget())) Edit_MsgID->setFocus(Qt::TabFocusReason);
   Button_OpenCOM->setEnabled(!open);
   Button_CloseCOM->setEnabled(open);
   for (QComboBox* box : {Combo_COMPort, Combo_COMBaud, Combo_COMData, Combo_COMParity, Combo_COMStop}) {
@@ -278,8 +283,7 @@ void TForm1::PostAddReceivedRows() {
 // still served in between.
 void TForm1::AddReceivedRows() {
   const bool more = received_.TakeOldest(messagesBeingAdded_, kRowsPerCall);
-  for (const CanMessage& message : messagesBeingAdded_) AddReceivedRow(message);
-  rowsHeard_->Changed();
+  for (const CanMessage& message : messagesBeingAdded_) RowsChanged(AddReceivedRow(message));
   if (more) PostAddReceivedRows();
 }
 

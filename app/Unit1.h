@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +16,9 @@
 #include <vector>
 
 #include "app/received_list/received_list_view.h"
+#include "app/received_list/rows_news.h"
 #include "app/serial_settings.h"
 #include "can/receive_worker.h"
-#include "platform/gui/assistive/trailing_pacer.h"
 #include "platform/gui/form.h"
 
 class TForm1 : public TForm {
@@ -97,7 +98,11 @@ class TForm1 : public TForm {
   void FindControls();
   void BindEvents();
   void PrepareAccessibility();
-  QString RowsHeard() const;
+  // Rows were added to the list; it emptied at its cap on the way when `emptiedAtCap`.
+  void RowsChanged(bool emptiedAtCap);
+  // Tells the news of the rows once it is due, else waits until it is.
+  void TellRowsNewsWhenDue();
+  RowsNews::Ms SinceStart() const;
   void BindComboChange(QComboBox* box, void (TForm1::*handler)(QObject* Sender));
   void ShowConnection(bool open);
   // Sets the port box's tooltip and accessible description to what COM1 .. COM9 stand for now.
@@ -123,8 +128,10 @@ class TForm1 : public TForm {
   unsigned openings_ = 0;
   // Runs FollowPortMapping while the mapping is shown.
   QTimer portMappingFollow_;
-  // Tells a screen reader how many rows the list holds, paced while rows arrive (accessibility.cpp).
-  TrailingPacer* rowsHeard_ = nullptr;
+  // What a screen reader hears of the rows arriving, and when (accessibility.cpp).
+  RowsNews rowsNews_;
+  QTimer rowsNewsDue_;
+  QElapsedTimer sinceStart_;
 };
 
 extern TForm1* Form1;

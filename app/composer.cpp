@@ -19,8 +19,30 @@ constexpr std::int32_t kComposedLine = 1;
 
 constexpr std::uint16_t kMaxDLC = 8;
 
-// Tells a screen reader which line went out.
-void AnnounceSent(QWidget* send, const std::string& line) { Announce(send, "Sent " + QString::fromStdString(line)); }
+// Why the serial library sent nothing of a line.
+QString WriteFailure(std::uint16_t result) {
+  switch (result) {
+    case UART_ERR_QUEUE_FULL:
+      return "the adapter is not reading: the send queue is full";
+    case UART_ERR_DISCONNECTED:
+      return "the adapter is gone";
+    case UART_ERR_NOT_OPEN:
+      return "the port is not open";
+    case UART_ERR_ARGUMENT:
+      return "the adapter's dialect has no frame for it";
+    case UART_ERR_IO:
+      return "sending failed";
+    default:
+      return "an unexpected answer of the serial library";
+  }
+}
+
+// Tells a screen reader whether the line went out, and if not, why.
+void AnnounceWrite(QWidget* send, const std::string& line, std::uint16_t result) {
+  const QString text = QString::fromStdString(line);
+  Announce(send, result == UART_OK ? "Sent " + text
+                                   : QString("Not sent, code %1: %2: %3").arg(result).arg(WriteFailure(result), text));
+}
 
 // The identifier's maximum length for a standard and for an extended identifier.
 constexpr int kStandardIdDigits = 3;
@@ -52,8 +74,7 @@ void TForm1::Button_SendClick(QObject* /*Sender*/) {
   const std::uint32_t ID = ConvertField(ParseHexField, Edit_MsgID, "ID(Hex)");
   if (!CANCheckBox->isChecked()) {
     const std::string rawText = SendEdit->text().toStdString();
-    UartWrite(SerialSettings.COMPort, rawText.c_str(), kRawText);
-    AnnounceSent(Button_Send, rawText);
+    AnnounceWrite(Button_Send, rawText, UartWrite(SerialSettings.COMPort, rawText.c_str(), kRawText));
     return;
   }
   RepairIfEmpty(Edit_MODE, "0");
@@ -79,8 +100,7 @@ void TForm1::Button_SendClick(QObject* /*Sender*/) {
   }
   const std::string line = EncodeCanLine(Mode, ID, RTR, DLC, Data);
   SendEdit->setText(QString::fromStdString(line));
-  UartWrite(SerialSettings.COMPort, line.c_str(), kComposedLine);
-  AnnounceSent(Button_Send, line);
+  AnnounceWrite(Button_Send, line, UartWrite(SerialSettings.COMPort, line.c_str(), kComposedLine));
 }
 
 // The identifier's text is never shortened: Qt truncates a line edit's text to

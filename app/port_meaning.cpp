@@ -435,22 +435,55 @@ QString DeviceGoneDetails(const TSerialSettings& settings) {
   return DeviceGoneText(PortMeaningOf(settings.COMPort, UART_DESCRIBE_LAST_OPEN), kThisPlatform);
 }
 
+namespace {
+
+// What COMn stands for; empty where it stands for nothing (no device, nothing else to tell).
+QString StandsFor(const PortMeaning& m, PortPlatform platform) {
+  QString stands;
+  if (platform == PortPlatform::Windows) {
+    stands = m.systemName;
+  } else if (!m.device.isEmpty()) {
+    stands = Named(m.device, m.systemName);
+    if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
+      stands += QString(", as UART_COM%1 names it%2").arg(m.port).arg(m.present ? "" : ", missing");
+    }
+  }
+  const QString dialect = DialectMappingText(m);
+  if (stands.isEmpty() && !dialect.isEmpty()) stands = platform == PortPlatform::Windows ? "not present" : "no device";
+  return stands + dialect;
+}
+
+// "COM3", "COM3, COM4", "COM3 to COM9": runs of three or more as their ends.
+QString PortRuns(const QList<int>& ports) {
+  QStringList runs;
+  for (qsizetype first = 0; first < ports.size();) {
+    qsizetype last = first;
+    while (last + 1 < ports.size() && ports[last + 1] == ports[last] + 1) ++last;
+    if (last - first >= 2) {
+      runs << QString("COM%1 to COM%2").arg(ports[first]).arg(ports[last]);
+    } else {
+      for (qsizetype i = first; i <= last; ++i) runs << QString("COM%1").arg(ports[i]);
+    }
+    first = last + 1;
+  }
+  return runs.join(", ");
+}
+
+}  // namespace
+
 QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform) {
   QStringList lines;
+  QList<int> standingForNothing;
   for (const PortMeaning& m : ports) {
-    QString stands;
-    if (platform == PortPlatform::Windows) {
-      stands = m.systemName.isEmpty() ? "not present" : m.systemName;
-    } else if (m.device.isEmpty()) {
-      stands = "no device";
+    const QString stands = StandsFor(m, platform);
+    if (stands.isEmpty()) {
+      standingForNothing << m.port;
     } else {
-      stands = Named(m.device, m.systemName);
-      if (m.chosenBy == UART_CHOSEN_BY_VARIABLE) {
-        stands += QString(", as UART_COM%1 names it%2").arg(m.port).arg(m.present ? "" : ", missing");
-      }
+      lines << QString("COM%1: %2").arg(m.port).arg(stands);
     }
-    lines << QString("COM%1: %2%3").arg(m.port).arg(stands, DialectMappingText(m));
+  }
+  if (!standingForNothing.isEmpty()) {
+    lines << PortRuns(standingForNothing) + (platform == PortPlatform::Windows ? ": not present" : ": no device");
   }
   return lines.join('\n');
 }
-

@@ -71,8 +71,9 @@ QString DeviceGoneText(const PortMeaning& opened, PortPlatform platform);
 // DeviceGoneText of the open port COM<settings.COMPort>, as the library tells it.
 QString DeviceGoneDetails(const TSerialSettings& settings);
 
-// One line per port box item, what COM1 .. COM9 stand for now: the port
-// box's tooltip and accessible description.
+// What COM1 .. COM9 stand for now, one line per port with a device (or a
+// dialect to tell of), then one line for the ports without: the port box's
+// tooltip and accessible description.
 QString PortsMapping(const QList<PortMeaning>& ports, PortPlatform platform);
 
 // PortMeaningOf(port, UART_DESCRIBE_NOW) for COM1 to COM9.

@@ -44,14 +44,16 @@ void RemoveAllRows(TReceivedListView* list) {
 
 }  // namespace
 
-void AddReceivedRow(CanMessage message) {
+bool AddReceivedRow(CanMessage message) {
   TReceivedListView* list = Form1->ListView1;
   list->SetRowComplete(0);
   list->Rows()->Append(RecvCount, message);
   ++RecvCount;
   list->SetRowComplete(1);
   ScrollOneRow(list);
-  if (list->Rows()->rowCount() > kReceivedRowCap) RemoveAllRows(list);
+  if (list->Rows()->rowCount() <= kReceivedRowCap) return false;
+  RemoveAllRows(list);
+  return true;
 }
 
 void TForm1::Button_ClearClick(QObject* /*Sender*/) {

@@ -14,6 +14,6 @@ inline constexpr int kReceivedRowCap = 500;
 extern std::int32_t RecvCount;
 
 // Appends the row of `message` to Form1's list, numbered RecvCount, then counts
-// it, marks the row complete, scrolls the view down one row and applies the cap.
-// UI thread only.
-void AddReceivedRow(CanMessage message);
+// it, marks the row complete, scrolls the view down one row and applies the cap:
+// answers whether the row emptied the list. UI thread only.
+bool AddReceivedRow(CanMessage message);

@@ -5,6 +5,15 @@
 // by the form reader with the properties, header attributes and column widths
 // the description gives; the columns' headers and alignments are
 // received_columns.h's).
+//
+// Beyond Qt's own table view:
+//   - moving the current row by a key selects it, Ctrl held or not (Qt moves
+//     only the current cell with Ctrl, and a screen reader then says "not
+//     selected" before every cell); Shift with a key still extends the
+//     selection;
+//   - Ctrl+C (the platform's copy key) copies the selected rows, else the
+//     current row, as text (RowsText: cells as shown, tab-separated, one line
+//     per row) and announces how many rows it copied.
 
 #include "platform/gui/list/appending_table_view.h"
 
@@ -23,6 +32,14 @@ class TReceivedListView : public AppendingTableView {
   TReceivedListModel* Rows() const { return rows_; }
   int RowComplete() const { return rowComplete_; }
   void SetRowComplete(int value) { rowComplete_ = value; }
+
+  // Copies the selected rows, else the current row, to the clipboard and announces it.
+  void CopyRows();
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TReceivedListModel* rows_;

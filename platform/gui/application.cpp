@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "platform/gui/assistive/accessible_line_edit.h"
+#include "platform/gui/assistive/unheard_events.h"
 #include "platform/gui/description/form_font.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/platform_start_guard.h"
@@ -51,6 +52,7 @@ void TApplication::Initialize() {
   sessionBus_.emplace();
   fontConfiguration_.Wait();
   UseAccessibleLineEdits();
+  HoldBackUnheardEvents(qt_.get());
   QFont::insertSubstitutions("MS Sans Serif", kStandInFaces);
   // Named or not, the format is asked of every image plugin, which Qt loads
   // here (the style's first paint would load them otherwise).

@@ -5,8 +5,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTimer>
 
-#include "platform/gui/assistive/announcer.h"
 
 namespace {
 
@@ -52,17 +52,24 @@ DialogSink& Sink() {
   return sink;
 }
 
+// How long a closed box outlives its closing: a screen reader still asks
+// about the box's objects as it hears of the focus going back (Orca 48 some
+// 900 times), and each question about an object gone makes the bridge
+// complain on standard error.
+constexpr int kBoxOutlivesClosingMs = 5000;
+
+// Screen readers read the box as it opens, title, text and informative text.
 void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text, const QString& informative) {
-  if (QWidget* window = QApplication::activeWindow()) AnnounceAlert(window, text);
   if (const DialogSink sink = Sink()) {  // a copy: the sink may replace itself
     sink(kind, text, informative);
     return;
   }
-  QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.setInformativeText(informative);
-  MakeCopyable(box);
-  box.exec();
+  auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                              QApplication::activeWindow());
+  box->setInformativeText(informative);
+  MakeCopyable(*box);
+  box->exec();
+  QTimer::singleShot(kBoxOutlivesClosingMs, box, &QObject::deleteLater);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ START_SECONDS = 90
 STOP_SECONDS = 20
 QUIET_SECONDS = 1.5
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'")
+# An utterance may run over several lines (a message box's text); Orca 43 writes its voice
+# right after it, Orca 48 a space and then the voice.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\[?\{'established|\n\d\d:\d\d:)", re.S)
 
 
 def fail(message):
@@ -198,10 +200,11 @@ class Walk:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], env=self.session.env, check=True)
             time.sleep(0.3)
 
-    def stop(self, title, keys, expect, unsaid=()):
+    def stop(self, title, keys, expect, unsaid=(), absent=(), once=()):
         """Presses `keys`, records what Orca says and checks it: each pattern of `expect` must match
-        what was said (the utterances joined by spaces), and no utterance may be one `unsaid` matches
-        whole."""
+        what was said (the utterances joined by spaces), no utterance may be one `unsaid` matches
+        whole, no pattern of `absent` may match anywhere in what was said, and each pattern of `once`
+        must match exactly one utterance."""
         self.keys(*keys)
         said = self.orca.spoken(condition=lambda spoken: all(re.search(e, " ".join(spoken)) for e in expect))
         print("-- %s [%s]" % (title, " ".join(keys)))
@@ -211,8 +214,15 @@ class Walk:
             if not re.search(pattern, " ".join(said)):
                 self.failures.append("%s: not said: %s" % (title, pattern))
         for pattern in unsaid:
-            if any(re.fullmatch(pattern, utterance) for utterance in said):
+            if any(re.fullmatch(pattern, utterance, re.S) for utterance in said):
                 self.failures.append("%s: said: %r" % (title, pattern))
+        for pattern in absent:
+            if re.search(pattern, " ".join(said)):
+                self.failures.append("%s: said: %s" % (title, pattern))
+        for pattern in once:
+            times = sum(1 for utterance in said if re.search(pattern, utterance))
+            if times != 1:
+                self.failures.append("%s: said %d times: %s" % (title, times, pattern))
         sys.stdout.flush()
 
 
@@ -237,16 +247,93 @@ def desktop(prefix):
             shutil.rmtree(root, ignore_errors=True)
 
 
-def start_console(session, orca, console, port):
-    """Starts the console with COM1 on `port` (its stdout and stderr in console.log) and prints what
-    Orca says as its window appears."""
+def start_console(session, orca, console, port, name="console"):
+    """Starts the console with COM1 on `port` and COM2 on a device that does not exist (its stdout and
+    stderr in NAME.log) and prints what Orca says as its window appears; returns the console's
+    process."""
     session.env["UART_COM1"] = port
+    session.env["UART_COM2"] = "/nonexistent/can-adapter"
     session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    session.start([console], "console")
+    process = session.start([console], name)
     first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
     print("-- the window appears")
     for utterance in first:
         print("   " + utterance)
+    return process
+
+
+# Lines of Qt's accessibility bridge telling that a screen reader was told of, or asked for, an
+# object that is gone or that its parent does not know: Qt 6.4's and Qt 6.8's.
+BRIDGE_COMPLAINTS = re.compile(r"Fix my children|keyEventError|Could not find accessible on path|"
+                               r"invalid interface|Accessible invalid|Invalid index")
+
+# The frames of the burst: 2100 of them at 1000 a second cross the cap four times (the 501st row,
+# numbered 500, empties the list), leaving rows 0 to 95, frames 2004 to 2099 (t, T, e, E in turn).
+BURST_FRAMES = 2100
+BURST_ROWS = BURST_FRAMES % (500 + 1)
+CELL_APART = r"\W+(?:(?:No\.|Mode|ID|RTR|DLen|D\d)\W+)?"  # a header may be said before a cell
+
+
+def row(*cells):
+    """What Orca says of a whole row: its cells in order, perhaps each after its header."""
+    return r"\b" + CELL_APART.join(re.escape(cell) for cell in cells) + r"\b"
+
+
+# Row 0 of the burst's end, frame 2004 (0x7D4): a standard data frame of 8 bytes, the sequence then
+# its complement; the last row, frame 2099 (0x833), a 29-bit remote frame.
+FIRST_BURST_ROW = row("0", "11-Bit", "7D4", "N", "8", "00", "00", "07", "D4", "FF", "FF", "F8", "2B")
+LAST_BURST_ROW = row(str(BURST_ROWS - 1), "29-Bit", "833", "Y", "8")
+ECHOED_ROW = row("0", "11-Bit", "7FF", "N", "0")
+
+
+def walk_the_list_after_a_burst(session, orca, walk, console, simulator):
+    """A second console, COM1 on an adapter that sends a burst at 1000 frames/s and echoes: the list
+    entered, moved through, emptied and holding one row, as a listener meets it."""
+    adapter = session.start([simulator, "--echo", "--generate", "--rate", "1000", "--count", str(BURST_FRAMES),
+                             "--mix", "tTeE"], "simulator-burst", stdout=subprocess.PIPE, text=True)
+    pty = adapter.stdout.readline().strip()
+    if not pty:
+        fail("the bursting adapter did not start")
+    start_console(session, orca, console, pty, "console-burst")
+    # From Exit (Close COM is disabled) to Open COM; the burst then lasts about two seconds.
+    walk.stop("Open COM, the burst", ["Tab", "Return"], [r"COM1 open"])
+    time.sleep(6)
+    orca.spoken(STOP_SECONDS, lambda spoken: re.search(r"\b%d rows" % BURST_ROWS, " ".join(spoken)))
+    # Open COM passed the focus on to the ID field: F6 goes on to the list.
+    walk.stop("the list entered after the burst", ["F6"], [r"\b%d rows\b" % BURST_ROWS, FIRST_BURST_ROW])
+    walk.stop("Ctrl+End", ["ctrl+End"], [LAST_BURST_ROW], absent=[r"not selected"])
+    walk.stop("Ctrl+Home", ["ctrl+Home"], [FIRST_BURST_ROW], absent=[r"not selected"])
+    walk.stop("Up on the first row", ["Up"], [FIRST_BURST_ROW])
+    # Tab leaves the list for Exit, the Tab stop after Clear; Shift+F6 from Clear, which is in no
+    # pane, goes to the list.
+    walk.stop("Clear", ["Tab", "shift+Tab", "Return"], [r"List cleared"])
+    walk.stop("the empty list entered", ["shift+F6"], [r"\b[Ee]mpty\b"])
+    # The message group's first field, then Send (12 Tabs on): the echo is the list's one row.
+    walk.stop("one row sent", ["shift+F6"] + ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
+    walk.stop("the list of one row entered", ["F6"], [r"\b1 row\b", ECHOED_ROW])
+    walk.stop("Ctrl+Home on the one row", ["ctrl+Home"], [ECHOED_ROW])
+    walk.stop("Down on the one row", ["Down"], [ECHOED_ROW])
+    walk.stop("Up on the one row", ["Up"], [ECHOED_ROW])
+    walk.stop("the row copied", ["ctrl+c"], [r"Copied 1 row\b"])
+
+
+def bridge_complaints(root, names):
+    """The bridge's complaints in the consoles' output (NAME.log each), counted by kind."""
+    failures = []
+    for name in names:
+        with open(os.path.join(root, name + ".log"), errors="replace") as log:
+            lines = [line for line in log if BRIDGE_COMPLAINTS.search(line)]
+        kinds = {}
+        for line in lines:
+            kind = BRIDGE_COMPLAINTS.search(line).group(0)
+            kinds[kind] = kinds.get(kind, 0) + 1
+        print("-- %s's standard error: %s" % (name, ", ".join("%d x %r" % (n, k) for k, n in kinds.items()) or
+                                               "no complaint of the bridge"))
+        for line in lines[:5]:
+            print("   " + line.rstrip())
+        if lines:
+            failures.append("%s: %d complaints of the accessibility bridge" % (name, len(lines)))
+    return failures
 
 
 def main():
@@ -259,24 +346,44 @@ def main():
         pty = adapter.stdout.readline().strip()
         if not pty:
             fail("the simulated adapter did not start")
-        start_console(session, orca, console, pty)
+        console_process = start_console(session, orca, console, pty)
 
         walk = Walk(session, orca)
-        # The focus starts on Exit; Close COM is disabled, so Open COM, the five settings, then the ID field.
-        # A field is presented as its label, perhaps its role, then its whole value.
-        walk.stop("the ID field's value", ["Tab"] * 7, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"])
+        # The focus starts on Exit; Close COM is disabled, so Open COM, then the port box.
+        walk.stop("the port box", ["Tab"] * 2, [r"COM Port"])
+        # A change of its value is heard, and nothing of the field's text being unselected.
+        walk.stop("the port box's next port", ["Down"], [r"COM2"], unsaid=[r"Text unselected\."])
+        walk.stop("the port box's port back", ["Up"], [r"COM1"], unsaid=[r"Text unselected\."])
+        # The other four settings, then the ID field. A field is presented as its label, perhaps its
+        # role, then its whole value, once: nothing of Tab selecting its text or unselecting the last.
+        walk.stop("the ID field's value", ["Tab"] * 5, [r"ID\(Hex\)\W+(\w+\W+)?7FF\b"],
+                  unsaid=[r"Text unselected\.", r"selected", r"7FF"])
         walk.stop("D0's value", ["Tab"] * 4, [r"D0\(H\)\W+(\w+\W+)?00\b"])
         # D1 to D7, past the disabled Send, to the raw-text field.
         walk.stop("the raw-text field's first focus", ["Tab"] * 8, [r"Raw text"])
         # The check box, Clear, Exit, then Open COM.
-        walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open"])
-        # Open COM is disabled now: the focus went on to the first enabled control after it, the ID field.
+        # Open COM locks itself and the settings: the focus goes to the ID field at once.
+        walk.stop("Open COM pressed with Return", ["Tab"] * 4 + ["Return"], [r"COM1 open", r"ID\(Hex\)"],
+                  unsaid=[r".*(Data|Parity|Stop) Bit.*", r".*Baud Rate.*"])
         walk.stop("Send pressed with Return", ["Tab"] * 12 + ["Return"], [r"Sent t7FF0"])
         walk.stop("Send pressed again", ["Return"], [r"Sent t7FF0"])
         walk.stop("the list reached with F6", ["F6"], [r"Received CAN messages"])
         # A blank data cell is not read out (as "space").
         walk.stop("the second row", ["Down"], [r"\b1\W+11-Bit\W+7FF\W+N\W+0\b"], unsaid=[r"\s*"])
         walk.stop("the next cell, with its header", ["Right"], [r"Mode"])
+        # Back to the settings (the open port's Close COM), closed; then COM2, whose device does not
+        # exist: its error box is read as it opens, once, text and details.
+        walk.stop("Close COM pressed", ["F6", "Return"], [r"COM1 closed"])
+        walk.stop("COM2 chosen", ["Tab", "Down"], [r"COM2"])
+        walk.stop("Open COM on COM2", ["shift+Tab", "Return"], [r"Open COM Error, Error Code 2", r"UART_COM2"],
+                  once=[r"Open COM Error, Error Code 2"])
+        walk.stop("the error box closed", ["Return"], [r"Open COM"])
+        # A closed box's objects live on a few seconds after, while Orca still asks about them.
+        time.sleep(8)
+        console_process.terminate()
+        console_process.wait(STOP_SECONDS)
+        walk_the_list_after_a_burst(session, orca, walk, console, simulator)
+        walk.failures += bridge_complaints(session.root, ["console", "console-burst"])
         if walk.failures:
             for failure in walk.failures:
                 print("FAIL: " + failure)

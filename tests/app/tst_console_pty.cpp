@@ -75,8 +75,14 @@ class ScopedVariable {
 };
 
 // The port box's description's first line, as a screen reader asks for it.
+// The port box description's line that tells of COM1: its own, or the line of the ports without a device.
 QString Com1Described() {
-  return QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description).section('\n', 0, 0);
+  const QStringList lines =
+      QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description).split('\n');
+  for (const QString& line : lines) {
+    if (line.startsWith("COM1:") || line.startsWith("COM1,") || line.startsWith("COM1 to")) return line;
+  }
+  return {};
 }
 
 }  // namespace
@@ -121,10 +127,10 @@ class TestConsolePty : public QObject {
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), Form1->Combo_COMPort->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(Form1->Combo_COMPort, &tip);
     const QStringList lines = Form1->Combo_COMPort->toolTip().split('\n');
-    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QString("COM1: %1, as UART_COM1 names it").arg(QString::fromStdString(terminal.SlavePath())));
     QCOMPARE(lines[1], QString("COM2: /nonexistent/serial-device, as UART_COM2 names it, missing"));
-    QCOMPARE(lines[2], QString("COM3: no device"));  // the tests' device tree is empty
+    QCOMPARE(lines[2], QString("COM3 to COM9: no device"));  // the tests' device tree is empty
   }
 
   // While the port box has the focus, its description follows a plug and an
@@ -143,7 +149,8 @@ class TestConsolePty : public QObject {
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     Form1->Combo_COMPort->setFocus(Qt::TabFocusReason);
-    QCOMPARE(Com1Described(), QString("COM1: no device"));
+    const QString noDevice("COM1, COM3 to COM9: no device");
+    QCOMPARE(Com1Described(), noDevice);
 
     QElapsedTimer late;
     late.start();
@@ -152,9 +159,9 @@ class TestConsolePty : public QObject {
     qInfo("the description named the plugged device %lld ms after the plug", static_cast<long long>(late.elapsed()));
     late.restart();
     QVERIFY(QFile::remove(root + "/sys/class/tty/ttyUSB0"));  // unplugged
-    QTRY_COMPARE(Com1Described(), QString("COM1: no device"));
+    QTRY_COMPARE(Com1Described(), noDevice);
     qInfo("and said no device %lld ms after the unplug", static_cast<long long>(late.elapsed()));
-    QCOMPARE(Form1->Combo_COMPort->toolTip().section('\n', 0, 0), QString("COM1: no device"));
+    QVERIFY(Form1->Combo_COMPort->toolTip().endsWith("\n" + noDevice));
   }
 
   void missingDeviceShowsItsCode() {

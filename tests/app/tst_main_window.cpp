@@ -665,12 +665,11 @@ class TestMainWindow : public QObject {
     uart_recorder::SetDescription(UART_DESCRIBE_NOW, 2, {"/dev/ttyS0", "", 2});
     DestroyTestWindow();
     QVERIFY(CreateTestWindow(dialogs));
-    QStringList lines = kThisPlatform == PortPlatform::Windows
-                            ? QStringList{"COM1: usb-Example_CAN-if00", "COM2: not present"}
-                            : QStringList{"COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)", "COM2: /dev/ttyS0"};
-    for (int port = 3; port <= 9; ++port) {
-      lines << QString("COM%1: %2").arg(port).arg(kThisPlatform == PortPlatform::Windows ? "not present" : "no device");
-    }
+    // The ports without a device on one line.
+    const QStringList lines =
+        kThisPlatform == PortPlatform::Windows
+            ? QStringList{"COM1: usb-Example_CAN-if00", "COM2 to COM9: not present"}
+            : QStringList{"COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)", "COM2: /dev/ttyS0", "COM3 to COM9: no device"};
     QCOMPARE(PortBoxDescription(), lines.join('\n'));
 
     uart_recorder::SetDescription(UART_DESCRIBE_NOW, 1, {"/dev/ttyACM0", "usb-Other_CAN-if00", 2});
@@ -686,8 +685,9 @@ class TestMainWindow : public QObject {
     uart_recorder::SetDescription(UART_DESCRIBE_NOW, 1, {"", "", 1});
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), Form1->Combo_COMPort->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(Form1->Combo_COMPort, &tip);
-    const QString unplugged = kThisPlatform == PortPlatform::Windows ? "COM1: not present\n" : "COM1: no device\n";
-    QVERIFY(PortBoxDescription().startsWith(unplugged));
+    const QString unplugged =
+        kThisPlatform == PortPlatform::Windows ? "COM1 to COM9: not present" : "COM1, COM3 to COM9: no device";
+    QVERIFY(PortBoxDescription().endsWith(unplugged));
     QCOMPARE(Form1->Combo_COMPort->toolTip(), PortBoxDescription());
 
     uart_recorder::SetDescription(UART_DESCRIBE_NOW, 2, {"/dev/ttyUSB3", "usb-Third-if00", 3});

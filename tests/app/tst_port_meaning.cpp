@@ -156,8 +156,29 @@ class TestPortMeaning : public QObject {
                                                    return m;
                                                  }()}
                            << "COM1: /dev/ttyUSB0 (usb-Example_CAN-if00)\nCOM2: /dev/ttyS4\n"
-                              "COM3: /tmp/link, as UART_COM3 names it\nCOM4: no device\n"
-                              "COM5: /dev/serial/by-id/usb-Example-if00, as UART_COM5 names it, missing";
+                              "COM3: /tmp/link, as UART_COM3 names it\n"
+                              "COM5: /dev/serial/by-id/usb-Example-if00, as UART_COM5 names it, missing\n"
+                              "COM4: no device";
+    // The ports without a device on one line, runs of three or more by their ends.
+    QTest::newRow("ports without a device") << PortPlatform::Posix
+                                            << QList<PortMeaning>{Port(1, "", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(2, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(3, "", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(4, "", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(5, "", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(6, "/dev/ttyUSB0", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(8, "", "", UART_CHOSEN_BY_SEARCH),
+                                                                  Port(9, "", "", UART_CHOSEN_BY_SEARCH)}
+                                            << "COM2: /dev/ttyACM0\nCOM6: /dev/ttyUSB0\nCOM1, COM3 to COM5, COM8, COM9: no device";
+    QTest::newRow("no device at all") << PortPlatform::Posix
+                                      << [] {
+                                           QList<PortMeaning> ports;
+                                           for (int port = 1; port <= 9; ++port) {
+                                             ports << Port(port, "", "", UART_CHOSEN_BY_SEARCH);
+                                           }
+                                           return ports;
+                                         }()
+                                      << "COM1 to COM9: no device";
     QTest::newRow("dialects") << PortPlatform::Posix
                               << QList<PortMeaning>{
                                      failed_open::SpeakingSlcan(Port(1, "/dev/ttyACM0", "", UART_CHOSEN_BY_SEARCH), 0, 0),

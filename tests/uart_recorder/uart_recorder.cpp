@@ -15,6 +15,7 @@ struct State {
   std::vector<Call> calls;
   std::deque<std::optional<std::string>> received;
   std::uint16_t openResult = UART_OK;
+  std::uint16_t writeResult = UART_OK;  // of a write to the open port
   int openPort = 0;  // 0: no port open
   std::map<int, PortDescription> now;  // by port; 0: every other port
   std::map<int, PortDescription> lastOpen;
@@ -41,6 +42,7 @@ void Reset() {
   s.calls.clear();
   s.received.clear();
   s.openResult = UART_OK;
+  s.writeResult = UART_OK;
   s.openPort = 0;
   s.now.clear();
   s.lastOpen.clear();
@@ -63,6 +65,11 @@ std::vector<Call> CallsOf(const std::string& op) {
 void SetOpenResult(std::uint16_t code) {
   std::lock_guard lock(state().mutex);
   state().openResult = code;
+}
+
+void SetWriteResult(std::uint16_t code) {
+  std::lock_guard lock(state().mutex);
+  state().writeResult = code;
 }
 
 void SetDescription(std::uint8_t which, int port, const PortDescription& description) {
@@ -124,7 +131,7 @@ uint16_t UartWrite(int8_t port, const char* text, int32_t mode) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   const bool open = uart_recorder::Record({"write", port, {mode}, text ? text : "<null>", false});
-  return open ? UART_OK : UART_ERR_NOT_OPEN;
+  return open ? s.writeResult : std::uint16_t{UART_ERR_NOT_OPEN};
 }
 
 int32_t UartDataWaiting(int32_t port) {

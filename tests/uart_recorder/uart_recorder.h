@@ -29,6 +29,8 @@ std::vector<Call> CallsOf(const std::string& op);
 
 // The result of the next opens (default UART_OK).
 void SetOpenResult(std::uint16_t code);
+// The result of the next writes to the open port (default UART_OK; a port not open answers UART_ERR_NOT_OPEN).
+void SetWriteResult(std::uint16_t code);
 
 // What UartDescribePort and UartDescribeDialect tell of COM<port>, or of
 // every port not set on its own for port 0 (default: no device, 0 found,

@@ -104,10 +104,18 @@ class TestConsoleWine : public QObject {
     DestroyTestWindow();
     QVERIFY(CreateTestWindow(dialogs));
     QStringList lines{"COM1: USB Serial Port (COM1), " + DosDevice("COM1")};
+    QList<PortMeaning> absent;  // the ports without a device, told on one line
     for (int port = 2; port <= 9; ++port) {
       const QString dosDevice = DosDevice(QString("COM%1").arg(port));
-      lines << QString("COM%1: %2").arg(port).arg(dosDevice.isEmpty() ? "not present" : dosDevice);
+      if (dosDevice.isEmpty()) {
+        PortMeaning none;
+        none.port = port;
+        absent << none;
+      } else {
+        lines << QString("COM%1: %2").arg(port).arg(dosDevice);
+      }
     }
+    if (!absent.isEmpty()) lines << PortsMapping(absent, PortPlatform::Windows);
     const QString description =
         QAccessible::queryAccessibleInterface(Form1->Combo_COMPort)->text(QAccessible::Description);
     QCOMPARE(description, lines.join('\n'));

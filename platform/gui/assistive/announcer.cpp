@@ -75,12 +75,3 @@ void Announce(QWidget* source, const QString& message) {
   NoticeOf(source->window())->Show(message);
 #endif
 }
-
-void AnnounceAlert(QWidget* source, const QString& message) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-  SendAnnouncement(source, message, QAccessible::AnnouncementPoliteness::Assertive);
-#else
-  Q_UNUSED(source);
-  Q_UNUSED(message);
-#endif
-}

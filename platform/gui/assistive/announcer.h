@@ -15,8 +15,3 @@ class QWidget;
 
 // Announces `message` about `source` (the widget whose action it reports).
 void Announce(QWidget* source, const QString& message);
-
-// Announces the text of an error box that is opening, where Qt has
-// announcement events. Screen readers read a box as it opens; before Qt 6.8
-// that is all, so that the text is not heard twice.
-void AnnounceAlert(QWidget* source, const QString& message);

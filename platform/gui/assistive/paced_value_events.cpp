@@ -2,54 +2,49 @@
 
 #include <QAbstractSlider>
 
-const PacedValueEvents::Scope* PacedValueEvents::Scope::innermost_ = nullptr;
+#include "platform/gui/assistive/accessibility_filters.h"
+
+namespace {
+
+bool IsShowOrHide(const QAccessibleEvent* event) {
+  return event->type() == QAccessible::ObjectShow || event->type() == QAccessible::ObjectHide;
+}
+
+}  // namespace
 
 PacedValueEvents::PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval)
-    : QObject(slider), slider_(slider), pacer_(this, interval, [this] { SendValue(); }) {}
-
-PacedValueEvents::Scope::Scope(PacedValueEvents* paced) : paced(paced), outer_(innermost_) {
-  if (outer_ == nullptr) replaced_ = QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
-  innermost_ = this;
+    : QObject(slider),
+      slider_(slider),
+      toldShown_(slider->isVisible()),
+      toldValue_(slider->value()),
+      pacer_(this, interval, [this] { Tell(); }) {
+  AddAccessibilityFilter(this, [this](QAccessibleEvent* event) { return Holds(event); });
 }
 
-PacedValueEvents::Scope::~Scope() {
-  innermost_ = outer_;
-  if (outer_ == nullptr) QAccessible::installUpdateHandler(replaced_);
-}
-
-const PacedValueEvents::Scope* PacedValueEvents::Scope::Quieting(const QAccessibleEvent* event) {
-  if (event->type() != QAccessible::ValueChanged) return nullptr;
-  for (const Scope* scope = innermost_; scope != nullptr; scope = scope->outer_) {
-    if (event->object() == scope->paced->slider_) return scope;
+bool PacedValueEvents::Holds(const QAccessibleEvent* event) {
+  QObject* object = event->object();
+  if (object == slider_ && event->type() == QAccessible::ValueChanged) {
+    valueMoved_ = true;
+  } else if (IsShowOrHide(event) && (object == slider_ || (object != nullptr && object == slider_->parent()))) {
+    shownObject_ = object;
+  } else {
+    return false;
   }
-  return nullptr;
+  pacer_.Changed();
+  return true;
 }
 
-// To the handler the outermost scope replaced, or to the platform (by sending
-// the event again with no handler installed meanwhile).
-void PacedValueEvents::Scope::PassOn(QAccessibleEvent* event) {
-  const Scope* outermost = innermost_;
-  while (outermost->outer_ != nullptr) outermost = outermost->outer_;
-  if (outermost->replaced_ != nullptr) {
-    outermost->replaced_(event);
-    return;
+void PacedValueEvents::Tell() {
+  const bool shown = slider_->isVisible();
+  if (shown != toldShown_ && shownObject_ != nullptr) {
+    toldShown_ = shown;
+    QAccessibleEvent event(shownObject_, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    SendPastAccessibilityFilters(&event);
   }
-  QAccessible::installUpdateHandler(nullptr);
-  QAccessible::updateAccessibility(event);
-  QAccessible::installUpdateHandler(&PacedValueEvents::Filter);
-}
-
-// A quieted slider's value changes start its interval instead of being sent;
-// every other event goes on as it would have.
-void PacedValueEvents::Filter(QAccessibleEvent* event) {
-  if (const Scope* scope = Scope::Quieting(event)) {
-    scope->paced->pacer_.Changed();
-    return;
+  if (valueMoved_ && slider_->value() != toldValue_) {
+    toldValue_ = slider_->value();
+    QAccessibleValueChangeEvent event(slider_, toldValue_);
+    SendPastAccessibilityFilters(&event);
   }
-  Scope::PassOn(event);
-}
-
-void PacedValueEvents::SendValue() {
-  QAccessibleValueChangeEvent event(slider_, slider_->value());
-  QAccessible::updateAccessibility(&event);
+  valueMoved_ = false;
 }

@@ -1,13 +1,21 @@
 #pragma once
 
-// Keeps a slider's accessible value changes to at most one per interval
-// (TrailingPacer). A list that moves its scroll bar one row for every row
-// appended would otherwise send a screen reader a value change per row. The
-// value changes made inside Quietly() are not sent; when the interval that
-// the first of them started ends, the slider's value then is sent once.
+// Keeps what a screen reader hears of a slider (a list's scroll bar) to at
+// most one telling per interval (TrailingPacer): its value changes and its
+// showing and hiding, also that of the widget holding it (a scroll area's bar
+// container), from whatever path they come. A list that moves its scroll bar
+// one row for every row appended, and empties itself at a cap (the bar hides,
+// then shows again a few rows later), would otherwise send a value change per
+// row and a hide and a show per emptying. When the interval that the first
+// held event started ends, the slider's state then is told once: shown or
+// hidden, and its value, each where it differs from what was last told.
+//
+// The holding is one of the process's accessibility filters
+// (accessibility_filters.h); what is told at the interval's end goes past them.
 
 #include <QAccessible>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 
 #include "platform/gui/assistive/trailing_pacer.h"
@@ -18,42 +26,16 @@ class PacedValueEvents : public QObject {
  public:
   PacedValueEvents(QAbstractSlider* slider, std::chrono::milliseconds interval);
 
-  // Runs `change` (which moves the slider) without its value events. A change
-  // may move other paced sliders quietly in turn.
-  template <class Change>
-  void Quietly(Change&& change) {
-    const Scope scope(this);
-    change();
-  }
-
  private:
-  // Holds back the slider's value events while it lives. Qt takes one update
-  // handler for the whole process, a plain function: the outermost scope
-  // installs the filter and puts back the handler it replaced; the filter
-  // finds the scopes under way from the innermost one, each linked to the one
-  // it opened within.
-  class Scope {
-   public:
-    explicit Scope(PacedValueEvents* paced);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-    // The scope whose slider sent `event`'s value change, among those under way.
-    static const Scope* Quieting(const QAccessibleEvent* event);
-    // Sends `event` on as it would have gone without any scope.
-    static void PassOn(QAccessibleEvent* event);
-
-    PacedValueEvents* const paced;
-
-   private:
-    const Scope* const outer_;
-    QAccessible::UpdateHandler replaced_ = nullptr;
-    static const Scope* innermost_;  // UI thread only
-  };
-  static void Filter(QAccessibleEvent* event);
-  void SendValue();
+  // Whether `event` is one of this slider's that waits for the interval's end.
+  bool Holds(const QAccessibleEvent* event);
+  void Tell();
 
   QAbstractSlider* slider_;
+  // The object whose showing or hiding was held last (the slider or its holder).
+  QPointer<QObject> shownObject_;
+  bool toldShown_;
+  int toldValue_;
+  bool valueMoved_ = false;
   TrailingPacer pacer_;
 };

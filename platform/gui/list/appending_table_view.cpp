@@ -85,15 +85,8 @@ void AppendingTableView::WidenVerticalRange(int maximum) {
 }
 
 void AppendingTableView::ScrollOneRowDown(int maximum) {
-  const auto scroll = [&] {
-    WidenVerticalRange(maximum);
-    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  };
-  if (verticalValueEvents_ != nullptr) {
-    verticalValueEvents_->Quietly(scroll);
-  } else {
-    scroll();
-  }
+  WidenVerticalRange(maximum);
+  verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
 // Qt's own asks the model for more rows at the bottom (the model holds all it

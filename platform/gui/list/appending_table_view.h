@@ -52,8 +52,8 @@ class AppendingTableView : public QTableView {
   // Widens the vertical scroll range up to `maximum` (never narrows it) and
   // moves the view one row down.
   void ScrollOneRowDown(int maximum);
-  // From now on a screen reader hears of the vertical bar's value moved by
-  // ScrollOneRowDown at most once per `interval` (PacedValueEvents).
+  // From now on a screen reader hears of the vertical bar's value and of its
+  // showing and hiding at most once per `interval` (PacedValueEvents).
   void PaceVerticalValueEvents(std::chrono::milliseconds interval);
 
   void doItemsLayout() override;
