@@ -263,15 +263,19 @@ def start_console(session, orca, console, port, name="console"):
 
 
 # Lines of Qt's accessibility bridge telling that a screen reader was told of, or asked for, an
-# object that is gone or that its parent does not know: Qt 6.4's and Qt 6.8's.
-BRIDGE_COMPLAINTS = re.compile(r"Fix my children|keyEventError|Could not find accessible on path|"
+# object that is gone or that its parent does not know: Qt 6.4's and Qt 6.8's. (Qt 6.4's
+# "keyEventError ... NoReply" is not one: Orca, busy, answered a key's round trip late, and Qt
+# delivered the key anyway.)
+BRIDGE_COMPLAINTS = re.compile(r"Fix my children|Could not find accessible on path|"
                                r"invalid interface|Accessible invalid|Invalid index")
 
 # The frames of the burst: 2100 of them at 1000 a second cross the cap four times (the 501st row,
 # numbered 500, empties the list), leaving rows 0 to 95, frames 2004 to 2099 (t, T, e, E in turn).
 BURST_FRAMES = 2100
 BURST_ROWS = BURST_FRAMES % (500 + 1)
-CELL_APART = r"\W+(?:(?:No\.|Mode|ID|RTR|DLen|D\d)\W+)?"  # a header may be said before a cell
+# A header may be said before a cell; Orca 48 at times says a label of its own guess instead (one
+# of the window's field labels, "DLC 7D4"), with the cell's value whole.
+CELL_APART = r"\W+(?:[\w()]+\W+)?"
 
 
 def row(*cells):
