@@ -16,7 +16,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 
 echo "== ASan + UBSan build"
 scripts/build.sh asan -DCONSOLE_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j"$jobs" -LE bench
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/leak_suppressions.txt" \
+  ctest --test-dir build/asan --output-on-failure -j"$jobs" -LE bench
 
 echo "== ThreadSanitizer build (Qt-free parts)"
 scripts/build.sh tsan -DCONSOLE_SANITIZE=thread -DCONSOLE_CORE_ONLY=ON

@@ -64,12 +64,17 @@ void Show(DialogKind kind, QMessageBox::Icon icon, const QString& text, const QS
     sink(kind, text, informative);
     return;
   }
-  auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                              QApplication::activeWindow());
+  QWidget* window = QApplication::activeWindow();
+  auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
   box->setInformativeText(informative);
   MakeCopyable(*box);
   box->exec();
-  QTimer::singleShot(kBoxOutlivesClosingMs, box, &QObject::deleteLater);
+  // Kept while the window it belongs to lives; a box of no window goes at once.
+  if (window != nullptr) {
+    QTimer::singleShot(kBoxOutlivesClosingMs, box, &QObject::deleteLater);
+  } else {
+    delete box;
+  }
 }
 
 }  // namespace

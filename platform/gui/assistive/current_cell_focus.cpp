@@ -86,6 +86,9 @@ void CurrentCellFocus::Moved(const QPersistentModelIndex& before) {
   const QList<QAccessibleInterface*> headers = place != nullptr ? place->columnHeaderCells() : QList<QAccessibleInterface*>{};
   if (headers.isEmpty()) return;
   Focus(headers.first());
+  // Qt makes them anew for each call and leaves them to the caller, who may
+  // delete an interface only through the accessibility cache.
+  for (QAccessibleInterface* header : headers) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
   QTimer::singleShot(kAfterTheViewsFocus, this, [this] {
     if (view_->hasFocus()) TellCurrent();
   });
