@@ -18,11 +18,9 @@ void LoadConfiguration() {
 
 FontConfigurationLoad::FontConfigurationLoad() {
 #ifdef __linux__
-  loader_ = std::thread(LoadConfiguration);
+  loader_ = std::jthread(LoadConfiguration);
 #endif
 }
-
-FontConfigurationLoad::~FontConfigurationLoad() { Wait(); }
 
 void FontConfigurationLoad::Wait() {
   if (loader_.joinable()) loader_.join();

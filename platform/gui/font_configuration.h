@@ -15,16 +15,12 @@
 
 class FontConfigurationLoad {
  public:
-  // Starts the load.
+  // Starts the load; going away waits for it to end, if it has not yet.
   FontConfigurationLoad();
-  // Waits for the load to end, if it has not ended yet.
-  ~FontConfigurationLoad();
-  FontConfigurationLoad(const FontConfigurationLoad&) = delete;
-  FontConfigurationLoad& operator=(const FontConfigurationLoad&) = delete;
 
   // Waits for the load to end; call it before any text is laid out.
   void Wait();
 
  private:
-  std::thread loader_;
+  std::jthread loader_;
 };

@@ -6,10 +6,6 @@
 
 SessionBusAhead::SessionBusAhead() {
 #ifdef __linux__
-  connecting_ = std::thread([] { QDBusConnection::sessionBus(); });
+  connecting_ = std::jthread([] { QDBusConnection::sessionBus(); });
 #endif
-}
-
-SessionBusAhead::~SessionBusAhead() {
-  if (connecting_.joinable()) connecting_.join();
 }

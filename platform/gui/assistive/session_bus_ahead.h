@@ -14,13 +14,9 @@
 class SessionBusAhead {
  public:
   // Starts connecting; the Qt application must exist (Qt's bus connections
-  // belong to it).
+  // belong to it). Going away waits for the attempt to end.
   SessionBusAhead();
-  // Waits for the attempt to end.
-  ~SessionBusAhead();
-  SessionBusAhead(const SessionBusAhead&) = delete;
-  SessionBusAhead& operator=(const SessionBusAhead&) = delete;
 
  private:
-  std::thread connecting_;
+  std::jthread connecting_;
 };
