@@ -87,7 +87,7 @@ class WinePrefix:
             f.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n")
             for port in range(1, 10):
                 f.write('"COM%d"="%s"\r\n' % (port, os.ttyname(slave) if port == 1 else ""))
-        if self.quiet("regedit", "/S", reg) != 0 or self.quiet("winecfg", "/v", "win10") != 0:
+        if self.quiet_retried("regedit", "/S", reg) != 0 or self.quiet_retried("winecfg", "/v", "win10") != 0:
             fail("naming the COM ports and the Windows version in the registry")
         os.remove(reg)
         self.settle()
@@ -96,6 +96,17 @@ class WinePrefix:
         # Output to /dev/null, not captured: a wineserver it starts would hold a pipe open.
         return subprocess.run([self.wine, *command], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode
+
+    def quiet_retried(self, *command, tries=3):
+        """quiet(), tried again after the server has gone: a client meeting a server still
+        going away exits at once."""
+        for _ in range(tries - 1):
+            status = self.quiet(*command)
+            if status == 0:
+                return status
+            self.settle()
+            time.sleep(1)
+        return self.quiet(*command)
 
     def settle(self):
         """Ends the prefix's wineserver once its programs have ended (it rereads the registry)."""

@@ -33,7 +33,9 @@ struct StalledLink {
 };
 
 StalledLink MakeStalledLink() {
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Not blocking: a connect on the loopback has finished its handshake when it
+  // returns, and one that failed (no loopback) fails the test rather than hang it.
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

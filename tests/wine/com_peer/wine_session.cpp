@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -49,6 +50,7 @@ WineSession::WineSession(std::string wine, std::string prefix)
   if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
     throw std::system_error(errno, std::generic_category(), "lock " + lockPath);
   }
+  ::close(::open(LogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));  // this session's only
   EnsurePrefix();
 }
 
@@ -59,7 +61,7 @@ WineSession::~WineSession() {
 
 void WineSession::EnsurePrefix() {
   if (Exists(prefix_ + "/system.reg")) return;
-  if (Run({wine_, "wineboot", "-i"}, true) != 0) throw std::runtime_error("wineboot failed in " + prefix_);
+  if (Run({wine_, "wineboot", "-i"}, Output::kLogged) != 0) throw std::runtime_error("wineboot failed in " + prefix_);
   StopServer();
 }
 
@@ -73,8 +75,14 @@ void WineSession::NamePorts(const std::map<int, std::string>& devices) {
       reg << "\"COM" << port << "\"=" << RegistryString(found != devices.end() ? found->second : "") << "\r\n";
     }
   }
-  // Quiet: a captured output would be held open by the server it starts.
-  if (Run({wine_, "regedit", "/S", file}, true) != 0) throw std::runtime_error("regedit failed");
+  // A client that meets the previous server still going away exits at once,
+  // so a failure is tried again once the server has gone.
+  constexpr int kTries = 3;
+  for (int attempt = 1; Run({wine_, "regedit", "/S", file}, Output::kLogged) != 0; ++attempt) {
+    if (attempt == kTries) throw std::runtime_error("regedit failed " + std::to_string(kTries) + " times:\n" + LogTail());
+    StopServer();
+    ::sleep(1);
+  }
   StopServer();
 }
 
@@ -83,28 +91,39 @@ int WineSession::Start(const std::vector<std::string>& arguments,
   for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
   // The server is started here, quiet: a pty hung up under it sends it SIGHUP,
   // on which it writes out all its objects.
-  if (Run({wineserver_, "-p"}, true) != 0) throw std::runtime_error("cannot start " + wineserver_);
+  if (Run({wineserver_, "-p"}, Output::kDiscarded) != 0) throw std::runtime_error("cannot start " + wineserver_);
   std::vector<std::string> command{wine_};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const int pid = Spawn(command, false);
+  const int pid = Spawn(command, Output::kKept);
   if (pid < 0) throw std::runtime_error("cannot start " + wine_);
   return pid;
 }
 
 void WineSession::StopServer() {
-  Run({wineserver_, "-k"}, true);
-  Run({wineserver_, "-w"}, true);  // until it has gone
+  Run({wineserver_, "-k"}, Output::kDiscarded);
+  Run({wineserver_, "-w"}, Output::kDiscarded);  // until it has gone
 }
 
-int WineSession::Spawn(std::vector<std::string> arguments, bool quiet) {
+std::string WineSession::LogPath() const { return prefix_ + ".log"; }
+
+std::string WineSession::LogTail() const {
+  constexpr std::streamoff kTail = 4096;
+  std::ifstream log(LogPath(), std::ios::binary | std::ios::ate);
+  const std::streamoff size = log.tellg();
+  log.seekg(size > kTail ? size - kTail : 0);
+  return std::string(std::istreambuf_iterator<char>(log), {});
+}
+
+int WineSession::Spawn(std::vector<std::string> arguments, Output output) const {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (output != Output::kKept) {
+    const std::string file = output == Output::kLogged ? LogPath() : "/dev/null";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
   pid_t pid = 0;
   const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -112,8 +131,8 @@ int WineSession::Spawn(std::vector<std::string> arguments, bool quiet) {
   return error == 0 ? pid : -1;
 }
 
-int WineSession::Run(const std::vector<std::string>& arguments, bool quiet) {
-  const int pid = Spawn(arguments, quiet);
+int WineSession::Run(const std::vector<std::string>& arguments, Output output) const {
+  const int pid = Spawn(arguments, output);
   if (pid < 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -29,10 +29,18 @@ class WineSession {
   void StopServer();
 
  private:
-  // The process id of `arguments` started with stdout and stderr kept, or sent to /dev/null; -1 on failure.
-  static int Spawn(std::vector<std::string> arguments, bool quiet);
+  // Where a program's stdout and stderr go. Never a pipe: a wine server the
+  // program starts would hold it open. The server's own output is discarded: a
+  // pty hung up under it makes it write out all its objects.
+  enum class Output { kKept, kLogged, kDiscarded };
+  // The process id of `arguments` started; -1 on failure.
+  int Spawn(std::vector<std::string> arguments, Output output) const;
   // Starts `arguments` and waits: their exit status, or -1.
-  static int Run(const std::vector<std::string>& arguments, bool quiet);
+  int Run(const std::vector<std::string>& arguments, Output output) const;
+  // The session's log of the set-up commands' output, beside the prefix.
+  std::string LogPath() const;
+  // Its last few kilobytes, for a failure's message.
+  std::string LogTail() const;
   void EnsurePrefix();
 
   const std::string wine_;
