@@ -273,9 +273,11 @@ BRIDGE_COMPLAINTS = re.compile(r"Fix my children|Could not find accessible on pa
 # numbered 500, empties the list), leaving rows 0 to 95, frames 2004 to 2099 (t, T, e, E in turn).
 BURST_FRAMES = 2100
 BURST_ROWS = BURST_FRAMES % (500 + 1)
-# A header may be said before a cell; Orca 48 at times says a label of its own guess instead (one
-# of the window's field labels, "DLC 7D4"), with the cell's value whole.
-CELL_APART = r"\W+(?:[\w()]+\W+)?"
+# A header may be said before a cell. Orca 48 at times says instead one of the window's field labels
+# ("DLC 7D4", "Data Bit 00"; "RTR Clear button" elsewhere): it keeps each object's label, for a
+# minute, under the address of libatspi's object, and an object made where a freed one was (a cell
+# after the cap's emptying) meets that one's label. The labels are of one or two words.
+CELL_APART = r"\W+(?:[\w()]+\W+){0,2}"
 
 
 def row(*cells):
