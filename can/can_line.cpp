@@ -117,6 +117,22 @@ char* WriteHex(char* out, std::uint32_t value, std::size_t digits) noexcept {
 
 constexpr DecodeResult kConversionError{DecodeOutcome::ConversionError, {}};
 
+// A line of `format`: `id` in the format's digits, `dlc` as one hexadecimal
+// digit, then for a data frame the first min(dlc, 8) bytes of `data`.
+std::string WriteLine(const LineFormat& format, std::uint32_t id, std::uint16_t dlc,
+                      const std::array<std::uint8_t, 8>& data) {
+  std::array<char, kMaxLineLength> line;
+  char* end = line.data();
+  *end++ = format.letter;
+  end = WriteHex(end, id, format.id_digits);
+  end = WriteHex(end, dlc, 1);
+  if (format.rtr == 0) {
+    const std::size_t bytes = std::min<std::size_t>(dlc, kMaxDataBytes);
+    for (std::size_t i = 0; i < bytes; ++i) end = WriteHex(end, data[i], kByteDigits);
+  }
+  return std::string(line.data(), end);
+}
+
 }  // namespace
 
 std::uint32_t ParseHexField(std::string_view text) {
@@ -137,17 +153,11 @@ std::uint16_t ParseDecimalDigit(std::string_view text) {
 std::string EncodeCanLine(std::uint16_t Mode, std::uint32_t ID, std::uint16_t RTR, std::uint16_t DLC,
                           const std::array<std::uint8_t, 8>& Data) {
   const LineFormat& format = FormatFor(Mode, RTR);
-  const std::size_t dlc = std::min<std::size_t>(DLC, kMaxDataBytes);
+  return WriteLine(format, std::min(ID, format.id_cap), std::min<std::uint16_t>(DLC, kMaxDataBytes), Data);
+}
 
-  std::array<char, kMaxLineLength> line;
-  char* end = line.data();
-  *end++ = format.letter;
-  end = WriteHex(end, std::min(ID, format.id_cap), format.id_digits);
-  *end++ = static_cast<char>('0' + dlc);
-  if (format.rtr == 0) {
-    for (std::size_t i = 0; i < dlc; ++i) end = WriteHex(end, Data[i], kByteDigits);
-  }
-  return std::string(line.data(), end);
+std::string CanLineAsRead(const CanMessage& message) {
+  return WriteLine(FormatFor(message.Mode, message.RTR), message.ID, message.DLC, message.Data);
 }
 
 DecodeResult DecodeCanLine(std::string_view line) noexcept {

@@ -80,6 +80,12 @@ std::uint16_t ParseDecimalDigit(std::string_view text);
 std::string EncodeCanLine(std::uint16_t Mode, std::uint32_t ID, std::uint16_t RTR, std::uint16_t DLC,
                           const std::array<std::uint8_t, 8>& Data);
 
+// The line a message DecodeCanLine gave reads as, written as the encoder writes (upper case,
+// zero-filled), but nothing capped: the identifier and the DLC digit as decoded, then the bytes
+// stored (at most eight). Decoding it gives the same message. "t1ab1ff" reads as "t1AB1FF",
+// "tFFF0" as "tFFF0", a "t1239" line as "t1239" and its eight bytes.
+std::string CanLineAsRead(const CanMessage& message);
+
 enum class DecodeOutcome { Message, NotMessageLine, ConversionError };
 
 struct DecodeResult {

@@ -1,5 +1,7 @@
 #include "app/received_list/received_list_model.h"
 
+#include "can/can_line.h"
+
 namespace {
 
 QVariant AlignmentOf(int column) {
@@ -28,6 +30,8 @@ QVariant TReceivedListModel::data(const QModelIndex& index, int role) const {
       if (role == Qt::DisplayRole && text == kBlankCellText) return QString();
       return QString::fromStdString(text);
     }
+    case kCanLineRole:
+      return QString::fromStdString(CanLineAsRead(rows_[static_cast<std::size_t>(index.row())].message));
     case Qt::TextAlignmentRole:
       return AlignmentOf(index.column());
     default:

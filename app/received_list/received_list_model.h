@@ -24,6 +24,8 @@ class TReceivedListModel : public QAbstractTableModel {
   // none: Qt gives the display text to screen readers as the cell's name, and
   // they would say "space" for it; drawn, one space and none look the same.
   static constexpr int kCellTextRole = Qt::UserRole;
+  // The row's frame as a line of the console's format (CanLineAsRead), on any cell of the row.
+  static constexpr int kCanLineRole = Qt::UserRole + 1;
 
   explicit TReceivedListModel(QObject* parent);
 

@@ -49,6 +49,9 @@ void TReceivedListView::CopyRows() {
   QList<int> rows;
   for (const QModelIndex& row : selectionModel()->selectedRows()) rows << row.row();
   if (rows.isEmpty() && currentIndex().isValid()) rows << currentIndex().row();
-  if (!rows.isEmpty()) QGuiApplication::clipboard()->setText(RowsText(*model(), rows));
+  if (!rows.isEmpty()) {
+    QGuiApplication::clipboard()->setText(
+        RowsText(*model(), rows, TextColumn{QStringLiteral("Line"), TReceivedListModel::kCanLineRole}));
+  }
   Announce(this, RowsCopied(static_cast<int>(rows.size())));
 }

@@ -12,8 +12,10 @@
 //     selected" before every cell); Shift with a key still extends the
 //     selection;
 //   - Ctrl+C (the platform's copy key) copies the selected rows, else the
-//     current row, as text (RowsText: cells as shown, tab-separated, one line
-//     per row) and announces how many rows it copied.
+//     current row, as text (RowsText: a line of the headers, then one line
+//     per row, its cells as shown, tab-separated, and last, under "Line", the
+//     frame as a line of the console's own format, the one it composes) and
+//     announces how many rows it copied.
 
 #include "platform/gui/list/appending_table_view.h"
 

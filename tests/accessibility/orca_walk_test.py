@@ -225,6 +225,16 @@ class Walk:
                 self.failures.append("%s: said %d times: %s" % (title, times, pattern))
         sys.stdout.flush()
 
+    def clipboard_holds(self, title, expected):
+        """Checks the clipboard's text (read with xclip from its owner, the console)."""
+        copied = subprocess.run(["xclip", "-selection", "clipboard", "-out"], env=self.session.env,
+                                capture_output=True, text=True, timeout=STOP_SECONDS).stdout
+        print("-- %s: the clipboard" % title)
+        for line in copied.splitlines():
+            print("   " + repr(line))
+        if copied != expected:
+            self.failures.append("%s: the clipboard holds %r, not %r" % (title, copied, expected))
+
 
 @contextlib.contextmanager
 def desktop(prefix):
@@ -290,6 +300,9 @@ def row(*cells):
 FIRST_BURST_ROW = row("0", "11-Bit", "7D4", "N", "8", "00", "00", "07", "D4", "FF", "FF", "F8", "2B")
 LAST_BURST_ROW = row(str(BURST_ROWS - 1), "29-Bit", "833", "Y", "8")
 ECHOED_ROW = row("0", "11-Bit", "7FF", "N", "0")
+# The same row copied: the headers' line, then its cells and its line, tab-separated.
+COPIED_HEADERS = "\t".join(["No.", "Mode", "ID", "RTR", "DLen"] + ["D%d" % n for n in range(8)] + ["Line"]) + "\n"
+ECHOED_ROW_COPIED = "\t".join(["0", "11-Bit", "7FF", "N", "0"] + [""] * 8 + ["t7FF0"]) + "\n"
 
 
 def walk_the_list_after_a_burst(session, orca, walk, console, simulator):
@@ -321,6 +334,7 @@ def walk_the_list_after_a_burst(session, orca, walk, console, simulator):
     walk.stop("Down on the one row", ["Down"], [ECHOED_ROW])
     walk.stop("Up on the one row", ["Up"], [ECHOED_ROW])
     walk.stop("the row copied", ["ctrl+c"], [r"Copied 1 row\b"])
+    walk.clipboard_holds("the row copied", COPIED_HEADERS + ECHOED_ROW_COPIED)
 
 
 def bridge_complaints(root, names):

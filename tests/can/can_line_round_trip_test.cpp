@@ -74,4 +74,45 @@ TEST(CanLineRoundTrip, DecodingTheEncodingGivesBackTheMessageWithTheIdCapped) {
   }
 }
 
+// A received line as the list's copy gives it: canonical, yet nothing the
+// encoder would cap or clamp changed.
+TEST(CanLineRoundTrip, AReceivedLineReadsBackAsItWasRead) {
+  struct Case {
+    const char* received;
+    const char* asRead;
+  };
+  const Case cases[] = {
+      {"t7FF0", "t7FF0"},
+      {"t1ab1ff", "t1AB1FF"},
+      {"tFFF0", "tFFF0"},  // beyond the standard cap
+      {"T1238 and anything after", "T1238"},
+      {"EFFFFFFFF0", "EFFFFFFFF0"},  // beyond the extended cap
+      {"e0000012321122", "e0000012321122"},
+      {"t12391122334455667788", "t12391122334455667788"},  // DLC 9: eight bytes
+      {"e00000123Aaabbccddeeff001122334455", "e00000123AAABBCCDDEEFF0011"},  // DLC 10: eight of ten bytes
+      {"E00000123F", "E00000123F"},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult read = DecodeCanLine(c.received);
+    ASSERT_EQ(read.outcome, DecodeOutcome::Message) << c.received;
+    const std::string line = CanLineAsRead(read.message);
+    EXPECT_EQ(line, c.asRead) << c.received;
+    const DecodeResult again = DecodeCanLine(line);
+    ASSERT_EQ(again.outcome, DecodeOutcome::Message) << line;
+    EXPECT_EQ(again.message.ID, read.message.ID) << line;
+    EXPECT_EQ(again.message.DLC, read.message.DLC) << line;
+    EXPECT_EQ(again.message.Data, read.message.Data) << line;
+  }
+}
+
+// For a message within the caps the two writings agree.
+TEST(CanLineRoundTrip, WithinTheCapsAsReadIsTheEncoding) {
+  RandomMessages messages;
+  for (int n = 0; n < 5000; ++n) {
+    CanMessage m = messages.Next();
+    m.ID = std::min<std::uint32_t>(m.ID, m.Mode == 0 ? 0x7FF : 0x1FFFFFFF);
+    ASSERT_EQ(CanLineAsRead(m), EncodeCanLine(m.Mode, m.ID, m.RTR, m.DLC, m.Data));
+  }
+}
+
 }  // namespace

@@ -698,17 +698,20 @@ class TestReceivedList : public QObject {
   }
 
   // Ctrl+C copies the selected rows (else the current row) to the clipboard as
-  // shown: one line per row in row order, cells tab-separated, blank cells empty.
+  // shown: the headers' line, then one line per row in row order, cells
+  // tab-separated, blank cells empty, and last the frame's line as read.
   void copyPutsTheRowsOnTheClipboard_data() {
     QTest::addColumn<QList<int>>("selected");  // in the order selected
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("copied");
-    const QString row0 = "0\t29-Bit\t1ABCDEF\tN\t3\t01\tA0\tFF\t\t\t\t\t\n";
-    const QString row1 = "1\t11-Bit\t123\tY\t8\t\t\t\t\t\t\t\t\n";
-    const QString row2 = "2\t29-Bit\tFFFFFFFF\tN\t8\t0A\tFF\t00\t01\t02\t03\t04\t05\n";
-    QTest::newRow("the current row, none selected") << QList<int>{} << 1 << row1;
-    QTest::newRow("two rows selected, last first") << QList<int>{2, 0} << 1 << row0 + row2;
-    QTest::newRow("every row") << QList<int>{1, 2, 0} << 0 << row0 + row1 + row2;
+    const QString headers = "No.\tMode\tID\tRTR\tDLen\tD0\tD1\tD2\tD3\tD4\tD5\tD6\tD7\tLine\n";
+    const QString row0 = "0\t29-Bit\t1ABCDEF\tN\t3\t01\tA0\tFF\t\t\t\t\t\te01ABCDEF301A0FF\n";
+    const QString row1 = "1\t11-Bit\t123\tY\t8\t\t\t\t\t\t\t\t\tT1238\n";
+    const QString row2 =
+        "2\t29-Bit\tFFFFFFFF\tN\t9\t0A\tFF\t00\t01\t02\t03\t04\t05\teFFFFFFFF90AFF000102030405\n";
+    QTest::newRow("the current row, none selected") << QList<int>{} << 1 << headers + row1;
+    QTest::newRow("two rows selected, last first") << QList<int>{2, 0} << 1 << headers + row0 + row2;
+    QTest::newRow("every row") << QList<int>{1, 2, 0} << 0 << headers + row0 + row1 + row2;
   }
   void copyPutsTheRowsOnTheClipboard() {
     QFETCH(QList<int>, selected);
@@ -717,7 +720,7 @@ class TestReceivedList : public QObject {
     ShowWindow();
     AddReceivedRow(Message(1, 0x1ABCDEF, 0, 3, {0x01, 0xA0, 0xFF}));
     AddReceivedRow(Message(0, 0x123, 1, 8));
-    AddReceivedRow(Message(1, 0xFFFFFFFF, 0, 8, {0x0A, 0xFF, 0, 1, 2, 3, 4, 5}));
+    AddReceivedRow(Message(1, 0xFFFFFFFF, 0, 9, {0x0A, 0xFF, 0, 1, 2, 3, 4, 5}));
     TReceivedListView* list = Form1->ListView1;
     list->selectionModel()->setCurrentIndex(list->model()->index(current, 2), QItemSelectionModel::NoUpdate);
     for (const int row : selected) {

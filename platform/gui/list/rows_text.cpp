@@ -4,16 +4,27 @@
 #include <QStringList>
 #include <algorithm>
 
-QString RowsText(const QAbstractItemModel& model, QList<int> rows) {
+namespace {
+
+QString TabbedLine(QStringList fields) { return fields.join(QLatin1Char('\t')) + QLatin1Char('\n'); }
+
+}  // namespace
+
+QString RowsText(const QAbstractItemModel& model, QList<int> rows, const std::optional<TextColumn>& added) {
   std::sort(rows.begin(), rows.end());
-  QString text;
-  QStringList cells;
+  QStringList headers;
+  for (int column = 0; column < model.columnCount(); ++column) {
+    headers << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  }
+  if (added) headers << added->header;
+  QString text = TabbedLine(headers);
   for (const int row : rows) {
-    cells.clear();
+    QStringList cells;
     for (int column = 0; column < model.columnCount(); ++column) {
       cells << model.index(row, column).data(Qt::DisplayRole).toString();
     }
-    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    if (added) cells << model.index(row, 0).data(added->role).toString();
+    text += TabbedLine(cells);
   }
   return text;
 }
