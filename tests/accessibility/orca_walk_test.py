@@ -316,8 +316,9 @@ def walk_the_list_after_a_burst(session, orca, walk, console, simulator):
     start_console(session, orca, console, pty, "console-burst")
     # From Exit (Close COM is disabled) to Open COM; the burst then lasts about two seconds.
     walk.stop("Open COM, the burst", ["Tab", "Return"], [r"COM1 open"])
-    time.sleep(6)
-    orca.spoken(STOP_SECONDS, lambda spoken: re.search(r"\b%d rows" % BURST_ROWS, " ".join(spoken)))
+    # The news of the burst, once the keys rest: the list's emptying at its cap (four times, told in
+    # one news or, on a slow machine, over two), then the rows it holds at the end.
+    walk.stop("the burst's news", [], [r"List full at 500 rows, emptied\b", r"\b%d rows\b" % BURST_ROWS])
     # Open COM passed the focus on to the ID field: F6 goes on to the list.
     walk.stop("the list entered after the burst", ["F6"], [r"\b%d rows\b" % BURST_ROWS, FIRST_BURST_ROW])
     walk.stop("Ctrl+End", ["ctrl+End"], [LAST_BURST_ROW], absent=[r"not selected"])
