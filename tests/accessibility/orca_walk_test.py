@@ -237,18 +237,17 @@ class Walk:
 
 
 @contextlib.contextmanager
-def desktop(prefix):
-    """The headless desktop with Orca listening, in a folder of its own (kept with ORCA_WALK_KEEP set);
-    yields the session and Orca, and stops every process on leaving."""
+def headless_session(prefix):
+    """Xvfb, the session and accessibility buses and openbox, in a folder of its own (kept with
+    ORCA_WALK_KEEP set); yields the session, and stops every process on leaving."""
     root = tempfile.mkdtemp(prefix=prefix)
     session = Session(root)
     try:
         session.x_server()
         session.session_bus()
         session.accessibility_bus()
-        session.speech_server()
         session.window_manager()
-        yield session, Orca(session)
+        yield session
     finally:
         session.stop()
         if os.environ.get("ORCA_WALK_KEEP"):
@@ -257,14 +256,38 @@ def desktop(prefix):
             shutil.rmtree(root, ignore_errors=True)
 
 
-def start_console(session, orca, console, port, name="console"):
-    """Starts the console with COM1 on `port` and COM2 on a device that does not exist (its stdout and
-    stderr in NAME.log) and prints what Orca says as its window appears; returns the console's
-    process."""
+@contextlib.contextmanager
+def desktop(prefix):
+    """The headless session with speech-dispatcher and Orca listening; yields the session and Orca."""
+    with headless_session(prefix) as session:
+        session.speech_server()
+        yield session, Orca(session)
+
+
+def start_adapter(session, simulator, options, name):
+    """Starts the simulated adapter with `options` (its stderr in NAME.log); returns the path of its
+    pseudo-terminal."""
+    adapter = session.start([simulator] + options, name, stdout=subprocess.PIPE, text=True)
+    pty = adapter.stdout.readline().strip()
+    if not pty:
+        fail("the simulated adapter (%s) did not start" % " ".join(options))
+    return pty
+
+
+def launch_console(session, console, port, name="console"):
+    """Starts the console with COM1 on `port` and COM2 on a device that does not exist, its
+    accessibility bridge on whether or not a screen reader runs (its stdout and stderr in NAME.log);
+    returns its process."""
     session.env["UART_COM1"] = port
     session.env["UART_COM2"] = "/nonexistent/can-adapter"
     session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    process = session.start([console], name)
+    return session.start([console], name)
+
+
+def start_console(session, orca, console, port, name="console"):
+    """Starts the console (launch_console) and prints what Orca says as its window appears; returns
+    the console's process."""
+    process = launch_console(session, console, port, name)
     first = orca.spoken(START_SECONDS, lambda spoken: any("Form1" in u for u in spoken))
     print("-- the window appears")
     for utterance in first:
@@ -308,11 +331,8 @@ ECHOED_ROW_COPIED = "\t".join(["0", "11-Bit", "7FF", "N", "0"] + [""] * 8 + ["t7
 def walk_the_list_after_a_burst(session, orca, walk, console, simulator):
     """A second console, COM1 on an adapter that sends a burst at 1000 frames/s and echoes: the list
     entered, moved through, emptied and holding one row, as a listener meets it."""
-    adapter = session.start([simulator, "--echo", "--generate", "--rate", "1000", "--count", str(BURST_FRAMES),
-                             "--mix", "tTeE"], "simulator-burst", stdout=subprocess.PIPE, text=True)
-    pty = adapter.stdout.readline().strip()
-    if not pty:
-        fail("the bursting adapter did not start")
+    pty = start_adapter(session, simulator, ["--echo", "--generate", "--rate", "1000", "--count", str(BURST_FRAMES),
+                                             "--mix", "tTeE"], "simulator-burst")
     start_console(session, orca, console, pty, "console-burst")
     # From Exit (Close COM is disabled) to Open COM; the burst then lasts about two seconds.
     walk.stop("Open COM, the burst", ["Tab", "Return"], [r"COM1 open"])
@@ -363,10 +383,7 @@ def main():
         return 2
     console, simulator = (os.path.abspath(path) for path in sys.argv[1:])
     with desktop("orca-walk-") as (session, orca):
-        adapter = session.start([simulator, "--echo"], "simulator", stdout=subprocess.PIPE, text=True)
-        pty = adapter.stdout.readline().strip()
-        if not pty:
-            fail("the simulated adapter did not start")
+        pty = start_adapter(session, simulator, ["--echo"], "simulator")
         console_process = start_console(session, orca, console, pty)
 
         walk = Walk(session, orca)
