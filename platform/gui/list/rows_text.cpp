@@ -6,7 +6,7 @@
 
 namespace {
 
-QString TabbedLine(QStringList fields) { return fields.join(QLatin1Char('\t')) + QLatin1Char('\n'); }
+QString TabbedLine(const QStringList& fields) { return fields.join(QLatin1Char('\t')) + QLatin1Char('\n'); }
 
 }  // namespace
 
