@@ -39,8 +39,9 @@ test_packages+=(wine32:i386)
 test_packages+=(qemu-system-x86 linux-image-amd64 busybox-static zstd xz-utils can-utils)
 # The screen-reader walk (tests/accessibility): Orca under Xvfb with a session bus, the accessibility
 # bus, openbox and speech-dispatcher's dummy module; xdotool (screenshot list) presses the keys,
-# xclip reads what the console copied.
-test_packages+=(orca at-spi2-core dbus-daemon dbus-bin openbox speech-dispatcher xclip)
+# xclip reads what the console copied. The scroll-bar benchmark listens with pyatspi (Debian 12's
+# Orca pulls it in, Debian 13's does not).
+test_packages+=(orca at-spi2-core dbus-daemon dbus-bin openbox speech-dispatcher xclip python3-pyatspi)
 # The accessibility tests switch Qt's accessibility on through its private GUI API.
 test_packages+=(qt6-base-private-dev)
 # Packages the tests install where the release has them. Qt's UiTools needs OpenGLWidgets: Debian 12
