@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-
 namespace {
 
 #ifndef _WIN32

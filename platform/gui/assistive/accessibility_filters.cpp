@@ -2,9 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
-#include <algorithm>
+#include <cstddef>
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -14,7 +14,8 @@ struct Added {
 };
 
 struct Filters {
-  std::vector<Added> added;
+  std::deque<Added> added;  // a deque: a filter added while one runs moves none of them
+  int dispatching = 0;      // events being dispatched, one within another
   bool installed = false;
   QAccessible::UpdateHandler replaced = nullptr;  // the handler installed before the filters
   QAccessible::UpdateHandler onward = nullptr;    // set for tests
@@ -38,15 +39,25 @@ void SendOnward(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(top);
 }
 
-void Dispatch(QAccessibleEvent* event) {
-  std::vector<Added>& added = State().added;
-  added.erase(std::remove_if(added.begin(), added.end(), [](const Added& a) { return a.owner.isNull(); }), added.end());
-  // A copy: a filter may add another.
-  const std::vector<Added> filters = added;
-  for (const Added& a : filters) {
-    if (a.owner && a.filter(event)) return;
+// Runs the filters there are now (one a filter adds sees the next event). The
+// filters of owners gone are dropped only outside any dispatch, so that an
+// event a filter sends moves no filter a dispatch is going through.
+bool HeldBack(QAccessibleEvent* event) {
+  Filters& state = State();
+  if (state.dispatching == 0) std::erase_if(state.added, [](const Added& a) { return a.owner.isNull(); });
+  ++state.dispatching;
+  bool held = false;
+  const std::size_t count = state.added.size();
+  for (std::size_t i = 0; i < count && !held; ++i) {
+    const Added& a = state.added[i];
+    held = a.owner && a.filter(event);
   }
-  SendOnward(event);
+  --state.dispatching;
+  return held;
+}
+
+void Dispatch(QAccessibleEvent* event) {
+  if (!HeldBack(event)) SendOnward(event);
 }
 
 void Install() {
